@@ -1,0 +1,26 @@
+#include <iostream>
+
+#include "cli/reports.h"
+#include "models/read_today_orvane.h"
+#include "models/report_text.h"
+#include "models/today_orvane_json.h"
+
+namespace orvane {
+
+int run_report(ReportForm form) {
+  auto report = read_today_orvane();
+  if (!report) {
+    std::cerr << report.error() << "\n";
+    return 1;
+  }
+  std::cout << (form == ReportForm::kJson ? to_json(report.value()) : format_report_text(report.value()))
+            << "\n";
+  return 0;
+}
+
+int run_without_display() {
+  std::cerr << "Orvane: no desktop window in this environment; printing today's report instead.\n";
+  return run_report(ReportForm::kText);
+}
+
+}  // namespace orvane

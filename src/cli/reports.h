@@ -1,0 +1,16 @@
+#pragma once
+
+namespace orvane {
+
+enum class ReportForm { kText, kJson };
+
+// One Today report on stdout; on failure the sentence on stderr and status 1.
+int run_report(ReportForm form);
+
+// One system snapshot as JSON on stdout; on failure the sentence on stderr and status 1.
+int run_snapshot();
+
+// Plain `orvane` where no desktop can be shown: a note on stderr, the text report on stdout.
+int run_without_display();
+
+}  // namespace orvane

@@ -1,0 +1,19 @@
+#include <iostream>
+
+#include "cli/reports.h"
+#include "collectors/macos/snapshot_json.h"
+#include "collectors/macos/system_snapshot.h"
+
+namespace orvane {
+
+int run_snapshot() {
+  auto snapshot = collect_system_snapshot();
+  if (!snapshot) {
+    std::cerr << snapshot.error() << "\n";
+    return 1;
+  }
+  std::cout << snapshot_to_json(snapshot.value()) << "\n";
+  return 0;
+}
+
+}  // namespace orvane

@@ -1,0 +1,87 @@
+#include "collectors/macos/system_snapshot.h"
+
+#include <chrono>
+
+#include "collectors/macos/command_runner.h"
+#include "collectors/macos/parsers.h"
+#include "collectors/macos/process_grouping.h"
+#include "util/saturating.h"
+
+namespace orvane {
+namespace {
+
+Result<std::string> unix_time_text() {
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count();
+  if (since_epoch.count() < 0) {
+    return Failure{"System clock error: the clock is set before 1970-01-01 UTC"};
+  }
+  return "Unix " + std::to_string(seconds);
+}
+
+}  // namespace
+
+Result<SystemSnapshot> collect_system_snapshot() {
+  SystemSnapshot snapshot;
+
+  auto top = run_command("top", {"-l", "2", "-s", "1", "-n", "0"});
+  if (!top) return Failure{top.error()};
+  auto cpu = read_cpu_line(top.value());
+  if (!cpu) return Failure{cpu.error()};
+  snapshot.cpu_user_percent = cpu->user_percent;
+  snapshot.cpu_system_percent = cpu->system_percent;
+  snapshot.cpu_idle_percent = cpu->idle_percent;
+
+  auto memsize = run_command("sysctl", {"-n", "hw.memsize"});
+  if (!memsize) return Failure{memsize.error()};
+  auto total_memory = read_total_memory(memsize.value());
+  if (!total_memory) return Failure{total_memory.error()};
+  snapshot.memory_total_bytes = total_memory.value();
+
+  auto vm_stat = run_command("vm_stat", {});
+  if (!vm_stat) return Failure{vm_stat.error()};
+  const uint64_t page_size = read_page_size(vm_stat.value());
+  const uint64_t available_pages =
+      saturating_add(saturating_add(parse_vm_pages(vm_stat.value(), "Pages free"),
+                                    parse_vm_pages(vm_stat.value(), "Pages inactive")),
+                     parse_vm_pages(vm_stat.value(), "Pages speculative"));
+  snapshot.memory_available_bytes = saturating_mul(available_pages, page_size);
+  snapshot.memory_used_bytes =
+      saturating_sub(snapshot.memory_total_bytes, snapshot.memory_available_bytes);
+  snapshot.memory_compressed_bytes = saturating_mul(
+      parse_vm_pages(vm_stat.value(), "Pages occupied by compressor"), page_size);
+
+  // Swap is optional: a Mac without readable swap figures is still worth evaluating.
+  if (auto swap = run_command("sysctl", {"vm.swapusage"})) {
+    snapshot.swap_total_bytes = parse_swap_bytes(swap.value(), "total").value_or(0);
+    snapshot.swap_used_bytes = parse_swap_bytes(swap.value(), "used").value_or(0);
+  }
+
+  auto df = run_command("df", {"-k", "/System/Volumes/Data"});
+  if (!df) return Failure{df.error()};
+  auto storage = read_storage_line(df.value());
+  if (!storage) return Failure{storage.error()};
+  snapshot.storage_total_bytes = storage->total_bytes;
+  snapshot.storage_used_bytes = storage->used_bytes;
+  snapshot.storage_available_bytes = storage->available_bytes;
+  snapshot.storage_volume = std::move(storage.value().volume);
+
+  if (auto iostat = run_command("iostat", {"-d", "disk0", "1", "2"})) {
+    snapshot.disk_mb_per_second = read_disk_throughput(iostat.value());
+  }
+
+  auto ps = run_command("ps", {"-axo", "pid=,rss=,pcpu=,etime=,user=,comm="});
+  if (!ps) return Failure{ps.error()};
+  const std::vector<ProcessInfo> processes = read_process_lines(ps.value());
+  snapshot.applications = collect_top_applications(processes, snapshot.memory_total_bytes);
+  snapshot.browser_health = collect_browser_health(processes);
+  snapshot.renderer_health = summarize_renderer_health(snapshot.browser_health);
+  snapshot.window_server = find_window_server(processes);
+
+  auto collected_at = unix_time_text();
+  if (!collected_at) return Failure{collected_at.error()};
+  snapshot.collected_at = std::move(collected_at.value());
+  return snapshot;
+}
+
+}  // namespace orvane

@@ -1,0 +1,50 @@
+#include "models/report_text.h"
+
+namespace orvane {
+namespace {
+
+void append_domain(std::string& out, const char* name, const DomainHealth& domain) {
+  std::string heading = std::string("  ") + name;
+  heading.resize(16, ' ');
+  std::string word = domain.label;
+  if (word.size() < 9) word.resize(9, ' ');
+  out += heading + word + domain.headline + "\n";
+  out += std::string(25, ' ') + domain.value + "\n";
+}
+
+}  // namespace
+
+std::string format_report_text(const TodayOrvane& report) {
+  std::string out;
+  out += "Orvane Today (" + report.platform + ", " + report.collected_at + ")\n\n";
+  out += "System score: " + std::to_string(report.system_score) + "/100, " +
+         to_string(report.health_state) + "\n";
+  out += "Focus time left: " + report.flow_remaining_label + " (" +
+         to_string(report.focus_prediction.state) + ")\n";
+  if (const auto& reducer = report.focus_prediction.primary_reducer) {
+    out += "Main reducer: " + reducer->label + "\n";
+  }
+  out += "\nRecommendation: " + report.primary_recommendation + " (" +
+         report.estimated_additional_work_label + ")\n";
+  out += "  " + report.primary_explanation + "\n";
+
+  out += "\nDomains\n";
+  append_domain(out, "Memory", report.memory_health);
+  append_domain(out, "Storage", report.storage_health);
+  append_domain(out, "Processor", report.processor_health);
+  append_domain(out, "Browser", report.browser_health);
+  append_domain(out, "Applications", report.application_health);
+
+  out += "\nApplications\n";
+  if (report.top_applications.empty()) out += "  No application is standing out right now.\n";
+  for (const ApplicationImpact& impact : report.top_applications) {
+    out += "  " + impact.name + ": " + impact.memory_display + " RAM, " + impact.cpu_display +
+           " CPU. " + impact.impact_label + "\n";
+    out += "    " + impact.care_label + " (" + impact.care_estimated_improvement + ")";
+    if (impact.protected_work) out += ", protected work";
+    out += "\n";
+  }
+  return out;
+}
+
+}  // namespace orvane

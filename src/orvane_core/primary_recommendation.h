@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "collectors/macos/system_snapshot.h"
+#include "orvane_core/domain_health.h"
+
+namespace orvane {
+
+struct PrimaryRecommendation {
+  std::string title;        // primaryRecommendation
+  std::string explanation;  // primaryExplanation
+  std::string gain_label;   // estimatedAdditionalWorkLabel, "+35 minutes"
+};
+
+// The one smallest action for the weakest domain, or "No action needed right now." while the
+// system score is above 57.
+PrimaryRecommendation primary_recommendation(const SystemSnapshot& snapshot,
+                                             const DomainScores& scores);
+
+}  // namespace orvane

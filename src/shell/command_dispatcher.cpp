@@ -1,0 +1,83 @@
+#include "shell/command_dispatcher.h"
+
+#include <cassert>
+
+namespace orvane {
+namespace {
+
+bool fits(ArgumentType type, const nlohmann::json& value) {
+  switch (type) {
+    case ArgumentType::kString:
+      return value.is_string();
+    case ArgumentType::kStringArray:
+      if (!value.is_array()) return false;
+      for (const auto& element : value) {
+        if (!element.is_string()) return false;
+      }
+      return true;
+    case ArgumentType::kScore:
+      if (value.is_number_unsigned()) return value.get<uint64_t>() <= 255;
+      if (value.is_number_integer()) return value.get<int64_t>() >= 0 && value.get<int64_t>() <= 255;
+      return false;
+  }
+  return false;
+}
+
+std::string_view describe(ArgumentType type) {
+  switch (type) {
+    case ArgumentType::kString:
+      return "a string";
+    case ArgumentType::kStringArray:
+      return "an array of strings";
+    case ArgumentType::kScore:
+      return "a whole number from 0 to 255";
+  }
+  return "a value";
+}
+
+}  // namespace
+
+std::optional<std::string> check_arguments(const CommandSpec& spec, const nlohmann::json& arguments) {
+  const std::string command(spec.name);
+  if (!arguments.is_object()) {
+    return "Command " + command + " needs its arguments as a JSON object.";
+  }
+  for (const auto& argument : spec.arguments) {
+    const std::string key(argument.key);
+    auto found = arguments.find(key);
+    if (found == arguments.end()) {
+      return "Command " + command + " is missing the argument \"" + key + "\".";
+    }
+    if (!fits(argument.type, *found)) {
+      return "Command " + command + " needs \"" + key + "\" to be " +
+             std::string(describe(argument.type)) + ".";
+    }
+  }
+  return std::nullopt;
+}
+
+void CommandDispatcher::register_operation(std::string_view name, CommandOperation operation) {
+  assert(find_command_spec(name) != nullptr);
+  operations_.insert_or_assign(std::string(name), std::move(operation));
+}
+
+void CommandDispatcher::dispatch(std::string_view name, const nlohmann::json& arguments,
+                                 CommandReply reply) {
+  const CommandSpec* spec = find_command_spec(name);
+  auto operation = operations_.find(name);
+  if (spec == nullptr || operation == operations_.end()) {
+    reply(Failure{"Orvane has no command named \"" + std::string(name) + "\"."});
+    return;
+  }
+  if (auto refusal = check_arguments(*spec, arguments)) {
+    reply(Failure{*refusal});
+    return;
+  }
+  if (spec->runs_on == RunsOn::kMainThread) {
+    reply(run_guarded([&] { return operation->second(arguments); }));
+    return;
+  }
+  pool_.submit([run = operation->second, arguments] { return run(arguments); }, std::move(reply));
+}
+
+}  // namespace orvane

@@ -1,0 +1,48 @@
+#pragma once
+
+// The narrow seam between the application logic and whatever draws windows and the status item.
+// The GTK adapter implements it; tests use a recording fake; the command line has no desktop.
+
+#include <string_view>
+
+#include "util/result.h"
+
+namespace orvane {
+
+class AppWindow {
+ public:
+  virtual ~AppWindow() = default;
+  // Sizes in logical points. Each operation may fail with a description of why.
+  virtual Status set_min_size(int width, int height) = 0;
+  virtual Status set_size(int width, int height) = 0;
+  virtual Status show() = 0;
+  virtual Status unminimize() = 0;
+  virtual Status focus() = 0;
+};
+
+class StatusItem {
+ public:
+  virtual ~StatusItem() = default;
+  virtual Status set_title(std::string_view title) = 0;
+  virtual Status set_tooltip(std::string_view tooltip) = 0;
+};
+
+class Desktop {
+ public:
+  virtual ~Desktop() = default;
+  // Null when there is no such window (it was closed) or no such status item.
+  virtual AppWindow* find_window(std::string_view label) = 0;
+  virtual StatusItem* find_status_item(std::string_view identifier) = 0;
+  // Sends a named event with an empty payload to every listener of the page.
+  virtual Status send_event(std::string_view name) = 0;
+};
+
+// A desktop with no window and no status item, as on the command line.
+class NoDesktop final : public Desktop {
+ public:
+  AppWindow* find_window(std::string_view) override { return nullptr; }
+  StatusItem* find_status_item(std::string_view) override { return nullptr; }
+  Status send_event(std::string_view) override { return Done{}; }
+};
+
+}  // namespace orvane

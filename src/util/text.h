@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane {
+
+// ASCII white space (space, tab, CR, LF, vertical tab, form feed).
+constexpr bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string_view trim_start(std::string_view text);
+std::string_view trim_end(std::string_view text);
+std::string_view trim(std::string_view text);
+
+// Fields separated by runs of white space; leading and trailing white space yields no field.
+std::vector<std::string_view> split_whitespace(std::string_view text);
+
+// ASCII lower case; other bytes (UTF-8 sequences included) stay as they are.
+std::string to_lower_ascii(std::string_view text);
+
+bool contains(std::string_view text, std::string_view part);
+
+}  // namespace orvane

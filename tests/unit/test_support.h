@@ -1,0 +1,42 @@
+#pragma once
+
+// Helpers shared by the unit tests: fixture files, scratch folders and fixture tool folders.
+
+#include <string>
+#include <string_view>
+
+namespace orvane::testing {
+
+// The text of tests/fixtures/{relative}.
+std::string read_fixture(std::string_view relative);
+
+// A fresh private folder (mkdtemp), removed with everything in it when the object goes.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::string& path() const { return path_; }
+  // Writes `content` to {path}/{name}; `executable` sets mode 0755.
+  void write(std::string_view name, std::string_view content, bool executable = false) const;
+
+ private:
+  std::string path_;
+};
+
+// Sets an environment variable for the life of the object, then restores it.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value);  // null value unsets
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  bool had_value_ = false;
+  std::string old_value_;
+};
+
+}  // namespace orvane::testing
