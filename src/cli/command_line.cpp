@@ -1,11 +1,10 @@
 #include "cli/command_line.h"
 
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "cli/reports.h"
 #include "cli/tools_dir.h"
@@ -17,12 +16,14 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage:\n"
-    "  orvane                        today's report (a desktop window once a display is available)\n"
+    "  orvane                        today's report (a desktop window once a display is "
+    "available)\n"
     "  orvane report [--json]        one Today report as text, or as its exact JSON\n"
     "  orvane snapshot               one system snapshot as JSON\n"
     "  orvane invoke NAME [JSON]     run one page command and print its JSON answer\n"
     "  orvane session [--allow-changes]\n"
-    "                                answer one {\"command\":NAME,\"args\":{...}} request per line\n"
+    "                                answer one {\"command\":NAME,\"args\":{...}} request per "
+    "line\n"
     "  orvane --help | --version\n";
 
 constexpr size_t kWorkerThreads = 8;
@@ -41,7 +42,8 @@ struct Commands {
 };
 
 int run_invoke(const std::vector<std::string_view>& args) {
-  if (args.empty() || args.size() > 2) return usage_error("invoke takes a command name and at most one JSON argument object.");
+  if (args.empty() || args.size() > 2)
+    return usage_error("invoke takes a command name and at most one JSON argument object.");
   nlohmann::json arguments = nlohmann::json::object();
   if (args.size() == 2) {
     arguments = nlohmann::json::parse(args[1], nullptr, /*allow_exceptions=*/false);
@@ -63,7 +65,8 @@ int run_invoke(const std::vector<std::string_view>& args) {
 int run_session(const std::vector<std::string_view>& args) {
   bool allow_changes = false;
   for (auto arg : args) {
-    if (arg != "--allow-changes") return usage_error("unknown session option " + std::string(arg) + ".");
+    if (arg != "--allow-changes")
+      return usage_error("unknown session option " + std::string(arg) + ".");
     allow_changes = true;
   }
   Commands commands;

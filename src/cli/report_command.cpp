@@ -13,8 +13,11 @@ int run_report(ReportForm form) {
     std::cerr << report.error() << "\n";
     return 1;
   }
-  std::cout << (form == ReportForm::kJson ? to_json(report.value()) : format_report_text(report.value()))
-            << "\n";
+  if (form == ReportForm::kJson) {
+    std::cout << to_json(report.value()) << "\n";
+  } else {
+    std::cout << format_report_text(report.value());  // ends with its own line break
+  }
   return 0;
 }
 

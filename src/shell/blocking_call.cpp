@@ -11,9 +11,8 @@ CommandAnswer call_and_wait(CommandDispatcher& dispatcher, std::string_view name
                             const nlohmann::json& arguments) {
   auto answer = std::make_shared<std::promise<CommandAnswer>>();
   auto future = answer->get_future();
-  dispatcher.dispatch(name, arguments, [answer](CommandAnswer result) {
-    answer->set_value(std::move(result));
-  });
+  dispatcher.dispatch(name, arguments,
+                      [answer](CommandAnswer result) { answer->set_value(std::move(result)); });
   return future.get();
 }
 
@@ -35,7 +34,8 @@ std::string answer_request_line(CommandDispatcher& dispatcher, std::string_view 
     return error_line("This request has no command name; send {\"command\":NAME,\"args\":{...}}.");
   }
   const std::string name = request["command"].get<std::string>();
-  const nlohmann::json arguments = request.contains("args") ? request["args"] : nlohmann::json::object();
+  const nlohmann::json arguments =
+      request.contains("args") ? request["args"] : nlohmann::json::object();
   if (!allow_changes && command_changes_machine(name)) {
     return error_line("This session does not allow changes, so " + name +
                       " was not run; start the session with --allow-changes to allow it.");

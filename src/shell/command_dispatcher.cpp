@@ -17,7 +17,8 @@ bool fits(ArgumentType type, const nlohmann::json& value) {
       return true;
     case ArgumentType::kScore:
       if (value.is_number_unsigned()) return value.get<uint64_t>() <= 255;
-      if (value.is_number_integer()) return value.get<int64_t>() >= 0 && value.get<int64_t>() <= 255;
+      if (value.is_number_integer())
+        return value.get<int64_t>() >= 0 && value.get<int64_t>() <= 255;
       return false;
   }
   return false;
@@ -37,7 +38,8 @@ std::string_view describe(ArgumentType type) {
 
 }  // namespace
 
-std::optional<std::string> check_arguments(const CommandSpec& spec, const nlohmann::json& arguments) {
+std::optional<std::string> check_arguments(const CommandSpec& spec,
+                                           const nlohmann::json& arguments) {
   const std::string command(spec.name);
   if (!arguments.is_object()) {
     return "Command " + command + " needs its arguments as a JSON object.";

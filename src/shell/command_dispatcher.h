@@ -2,10 +2,9 @@
 
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "shell/command_table.h"
 #include "util/result.h"
@@ -39,6 +38,7 @@ class CommandDispatcher {
 };
 
 // Why `arguments` do not fit `spec`, checking keys in table order; nothing when they fit.
-std::optional<std::string> check_arguments(const CommandSpec& spec, const nlohmann::json& arguments);
+std::optional<std::string> check_arguments(const CommandSpec& spec,
+                                           const nlohmann::json& arguments);
 
 }  // namespace orvane

@@ -1,5 +1,7 @@
 #include "shell/command_registry.h"
 
+#include "models/read_today_orvane.h"
+#include "models/today_orvane_json.h"
 #include "shell/window_control.h"
 
 namespace orvane {
@@ -15,6 +17,11 @@ CommandAnswer null_or_failure(const Status& status) {
 }  // namespace
 
 void register_commands(CommandDispatcher& dispatcher, Desktop& desktop) {
+  dispatcher.register_operation("get_today_orvane", [](const nlohmann::json&) -> CommandAnswer {
+    auto report = read_today_orvane();
+    if (!report) return Failure{report.error()};
+    return to_json(report.value());
+  });
   dispatcher.register_operation("update_tray_score", [&desktop](const nlohmann::json& args) {
     return null_or_failure(update_tray_score(desktop, args["systemScore"].get<uint8_t>(),
                                              args["healthState"].get_ref<const std::string&>()));

@@ -45,8 +45,8 @@ Status update_tray_score(Desktop& desktop, uint8_t system_score, std::string_vie
   if (auto titled = item->set_title(score); !titled) {
     return Failure{"Could not update menu bar score: " + titled.error()};
   }
-  const std::string tooltip =
-      "Orvane " + std::string(health_word(health_state)) + ": " + score + ". Open for current measurements.";
+  const std::string tooltip = "Orvane " + std::string(health_word(health_state)) + ": " + score +
+                              ". Open for current measurements.";
   if (auto described = item->set_tooltip(tooltip); !described) {
     return Failure{"Could not update menu bar tooltip: " + described.error()};
   }

@@ -18,11 +18,14 @@ extern char** environ;
 namespace orvane {
 namespace {
 
-std::string describe_errno(int error) { return std::error_code(error, std::generic_category()).message(); }
+std::string describe_errno(int error) {
+  return std::error_code(error, std::generic_category()).message();
+}
 
 bool is_executable_file(const std::string& path) {
   struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         ::access(path.c_str(), X_OK) == 0;
 }
 
 void append_folders(std::vector<std::string>& folders, std::string_view list) {
@@ -61,7 +64,8 @@ Result<std::string> find_program(const std::string& program) {
     return Failure{describe_errno(::access(program.c_str(), F_OK) == 0 ? EACCES : ENOENT)};
   }
   std::vector<std::string> folders;
-  if (const char* tools = std::getenv("ORVANE_TOOLS_DIR"); tools && *tools) folders.emplace_back(tools);
+  if (const char* tools = std::getenv("ORVANE_TOOLS_DIR"); tools && *tools)
+    folders.emplace_back(tools);
   if (const char* path = std::getenv("PATH")) append_folders(folders, path);
   for (const auto& folder : folders) {
     std::string candidate = folder + "/" + program;
@@ -71,7 +75,8 @@ Result<std::string> find_program(const std::string& program) {
 }
 
 Result<ProcessOutput> run_process(const std::string& program,
-                                  const std::vector<std::string>& arguments) {
+                                  const std::vector<std::string>& arguments,
+                                  const std::string& input_path) {
   auto resolved = find_program(program);
   if (!resolved) return Failure{resolved.error()};
 
@@ -83,7 +88,7 @@ Result<ProcessOutput> run_process(const std::string& program,
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input_path.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out_write.get(), STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err_write.get(), STDERR_FILENO);
   // Nothing else of ours leaks into the child, whoever opened it without close-on-exec.
@@ -128,7 +133,8 @@ Result<ProcessOutput> run_process(const std::string& program,
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return Failure{describe_errno(errno)};
   }
-  output.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  output.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  output.succeeded = output.exit_status == 0;
   return output;
 }
 

@@ -17,7 +17,9 @@ constexpr uint32_t saturating_add(uint32_t a, uint32_t b) {
   return sum < a ? std::numeric_limits<uint32_t>::max() : sum;
 }
 
-constexpr uint64_t saturating_sub(uint64_t a, uint64_t b) { return a > b ? a - b : 0; }
+constexpr uint64_t saturating_sub(uint64_t a, uint64_t b) {
+  return a > b ? a - b : 0;
+}
 
 constexpr uint64_t saturating_mul(uint64_t a, uint64_t b) {
   if (a != 0 && b > std::numeric_limits<uint64_t>::max() / a) {

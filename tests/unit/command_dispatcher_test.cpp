@@ -4,8 +4,8 @@
 
 #include <atomic>
 #include <future>
-#include <thread>
 #include <stdexcept>
+#include <thread>
 
 #include "shell/blocking_call.h"
 #include "shell/command_registry.h"
@@ -48,15 +48,19 @@ TEST_F(Dispatcher, RefusalsNameTheCommandAndKeyAndRunNothing) {
     json args;
     const char* sentence;
   };
-  const std::string score_refusal = "Command update_tray_score needs \"systemScore\" to be a whole number from 0 to 255.";
+  const std::string score_refusal =
+      "Command update_tray_score needs \"systemScore\" to be a whole number from 0 to 255.";
   for (const Case& c : {
-           Case{"no_such_command", json::object(), "Orvane has no command named \"no_such_command\"."},
-           Case{"Get_Today_Orvane", json::object(), "Orvane has no command named \"Get_Today_Orvane\"."},
+           Case{"no_such_command", json::object(),
+                "Orvane has no command named \"no_such_command\"."},
+           Case{"Get_Today_Orvane", json::object(),
+                "Orvane has no command named \"Get_Today_Orvane\"."},
            Case{"preview_mission_action", json::object(),
                 "Command preview_mission_action is missing the argument \"actionId\"."},
            Case{"preview_mission_action", json{{"actionId", 7}},
                 "Command preview_mission_action needs \"actionId\" to be a string."},
-           Case{"get_today_orvane", json::array(), "Command get_today_orvane needs its arguments as a JSON object."},
+           Case{"get_today_orvane", json::array(),
+                "Command get_today_orvane needs its arguments as a JSON object."},
            Case{"trash_reviewed_files", json{{"ids", json::array({"a", 2})}},
                 "Command trash_reviewed_files needs \"ids\" to be an array of strings."},
            Case{"update_tray_score", with("systemScore", 256), score_refusal.c_str()},
@@ -81,9 +85,8 @@ TEST_F(Dispatcher, RefusalsNameTheCommandAndKeyAndRunNothing) {
 
 TEST_F(Dispatcher, MainThreadCommandsAnswerInsideTheDispatch) {
   bool answered = false;
-  dispatcher.dispatch("open_today_window", json::object(), [&](CommandAnswer answer) {
-    answered = answer.ok();
-  });
+  dispatcher.dispatch("open_today_window", json::object(),
+                      [&](CommandAnswer answer) { answered = answer.ok(); });
   EXPECT_TRUE(answered);
 }
 
@@ -110,8 +113,10 @@ TEST_F(Dispatcher, WorkerCallsMayRunAtTheSameTime) {
     return CommandAnswer(std::string("null"));
   });
   std::promise<CommandAnswer> first, second;
-  dispatcher.dispatch("scan_large_files", json::object(), [&](CommandAnswer a) { first.set_value(a); });
-  dispatcher.dispatch("scan_large_files", json::object(), [&](CommandAnswer a) { second.set_value(a); });
+  dispatcher.dispatch("scan_large_files", json::object(),
+                      [&](CommandAnswer a) { first.set_value(a); });
+  dispatcher.dispatch("scan_large_files", json::object(),
+                      [&](CommandAnswer a) { second.set_value(a); });
   EXPECT_TRUE(first.get_future().get());
   EXPECT_TRUE(second.get_future().get());
 }
@@ -129,32 +134,38 @@ TEST(SessionLine, AnswersOkOrErrorAndGuardsChanges) {
   CommandDispatcher dispatcher{pool};
   NoDesktop desktop;
   register_commands(dispatcher, desktop);
-  dispatcher.register_operation("run_mission_action", [](const json&) {
-    return CommandAnswer(std::string("\"ran\""));
-  });
+  dispatcher.register_operation("run_mission_action",
+                                [](const json&) { return CommandAnswer(std::string("\"ran\"")); });
   struct Case {
     const char* line;
     bool allow_changes;
     const char* answer;
   };
-  for (const Case& c : {
-           Case{R"({"command":"open_today_window"})", false, R"({"ok":null})"},
-           Case{R"({"command":"open_quick_checkin","args":{}})", false, R"({"ok":null})"},
-           Case{R"({"command":"update_tray_score","args":{"systemScore":9,"healthState":"x","flowRemainingLabel":""}})",
-                false, R"({"ok":null})"},
-           Case{R"({"command":"update_tray_score","args":{"systemScore":9.5,"healthState":"x","flowRemainingLabel":""}})",
-                false,
-                R"({"error":"Command update_tray_score needs \"systemScore\" to be a whole number from 0 to 255."})"},
-           Case{R"({"command":"run_mission_action","args":{"actionId":"a"}})", false,
-                R"({"error":"This session does not allow changes, so run_mission_action was not run; start the session with --allow-changes to allow it."})"},
-           Case{R"({"command":"run_mission_action","args":{"actionId":"a"}})", true, R"({"ok":"ran"})"},
-           Case{R"({"command":"open_today_window","args":"x"})", false,
-                R"({"error":"Command open_today_window needs its arguments as a JSON object."})"},
-           Case{R"({"command":)", false,
-                R"({"error":"This request is not valid JSON; send {\"command\":NAME,\"args\":{...}}."})"},
-           Case{R"({"args":{}})", false,
-                R"({"error":"This request has no command name; send {\"command\":NAME,\"args\":{...}}."})"},
-       }) {
+  for (
+      const Case& c : {
+          Case{R"({"command":"open_today_window"})", false, R"({"ok":null})"},
+          Case{R"({"command":"open_quick_checkin","args":{}})", false, R"({"ok":null})"},
+          Case{
+              R"({"command":"update_tray_score","args":{"systemScore":9,"healthState":"x","flowRemainingLabel":""}})",
+              false, R"({"ok":null})"},
+          Case{
+              R"({"command":"update_tray_score","args":{"systemScore":9.5,"healthState":"x","flowRemainingLabel":""}})",
+              false,
+              R"({"error":"Command update_tray_score needs \"systemScore\" to be a whole number from 0 to 255."})"},
+          Case{
+              R"({"command":"run_mission_action","args":{"actionId":"a"}})", false,
+              R"({"error":"This session does not allow changes, so run_mission_action was not run; start the session with --allow-changes to allow it."})"},
+          Case{R"({"command":"run_mission_action","args":{"actionId":"a"}})", true,
+               R"({"ok":"ran"})"},
+          Case{R"({"command":"open_today_window","args":"x"})", false,
+               R"({"error":"Command open_today_window needs its arguments as a JSON object."})"},
+          Case{
+              R"({"command":)", false,
+              R"({"error":"This request is not valid JSON; send {\"command\":NAME,\"args\":{...}}."})"},
+          Case{
+              R"({"args":{}})", false,
+              R"({"error":"This request has no command name; send {\"command\":NAME,\"args\":{...}}."})"},
+      }) {
     EXPECT_EQ(answer_request_line(dispatcher, c.line, c.allow_changes), c.answer) << c.line;
   }
 }

@@ -82,8 +82,8 @@ TEST(Utf8, DescribesTheFirstBadSequence) {
            Case{"plain ascii", std::nullopt},
            Case{"gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x98\x80", std::nullopt},
            Case{"a\xff", "invalid UTF-8 sequence (ff) at byte 1"},
-           Case{"\xc0\xaf", "invalid UTF-8 sequence (c0) at byte 0"},           // overlong
-           Case{"\xed\xa0\x80", "invalid UTF-8 sequence (ed a0) at byte 0"},    // surrogate
+           Case{"\xc0\xaf", "invalid UTF-8 sequence (c0) at byte 0"},             // overlong
+           Case{"\xed\xa0\x80", "invalid UTF-8 sequence (ed a0) at byte 0"},      // surrogate
            Case{"\xf4\x90\x80\x80", "invalid UTF-8 sequence (f4 90) at byte 0"},  // > U+10FFFF
            Case{"ok\xe2\x82", "incomplete UTF-8 sequence (e2 82) at end of input, byte 2"},
        }) {

@@ -355,8 +355,8 @@ TEST_F(CompatTools, CpuPercentIsRecentUseNotALifetimeAverage) {
   pid_t spinner = ::fork();
   ASSERT_GE(spinner, 0);
   if (spinner == 0) {
-    for (volatile unsigned long n = 0;; n = n + 1) {
-    }
+    volatile unsigned long turns = 0;
+    for (;;) turns = turns + 1;
   }
   children.adopt(spinner);
 

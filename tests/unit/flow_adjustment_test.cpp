@@ -4,6 +4,7 @@
 
 #include "evaluation_fixtures.h"
 #include "orvane_core/evaluate.h"
+#include "orvane_core/focus_prediction.h"
 
 namespace orvane {
 namespace {

@@ -352,7 +352,9 @@ TEST(FocusPrediction, ActionsAndProtectedWork) {
     const bool protects = c.domain == FocusDomain::memory || c.domain == FocusDomain::processor ||
                           c.domain == FocusDomain::applications;
     EXPECT_EQ(c.protected_work, protects) << c.label;
-    if (protects) EXPECT_FALSE(c.action_available) << c.label;
+    if (protects) {
+      EXPECT_FALSE(c.action_available) << c.label;
+    }
   }
   EXPECT_TRUE(contributor(prediction, FocusDomain::browser).action_available);
 }

@@ -11,10 +11,21 @@ namespace {
 TEST(JsonWriter, CompactNestedOutputInWrittenOrder) {
   JsonWriter json;
   json.begin_object()
-      .key("z").value(uint64_t{18446744073709551615u})
-      .key("a").begin_array().value(int32_t{-3}).value(true).null().begin_object().end_object().end_array()
-      .key("empty").begin_array().end_array()
-      .key("s").value("quote\" back\\ nl\n tab\t ctl\x01 é")
+      .key("z")
+      .value(uint64_t{18446744073709551615u})
+      .key("a")
+      .begin_array()
+      .value(int32_t{-3})
+      .value(true)
+      .null()
+      .begin_object()
+      .end_object()
+      .end_array()
+      .key("empty")
+      .begin_array()
+      .end_array()
+      .key("s")
+      .value("quote\" back\\ nl\n tab\t ctl\x01 é")
       .end_object();
   EXPECT_EQ(json.text(),
             "{\"z\":18446744073709551615,\"a\":[-3,true,null,{}],\"empty\":[],"

@@ -193,8 +193,8 @@ TEST(ProcessLines, RecordedPsAndOddLines) {
   EXPECT_EQ(processes[12].command, "/Applications/Big Editor.app/Contents/MacOS/Big Editor");
 
   const auto odd = read_process_lines(
-      "1 2 3 4\n"                        // too few tokens
-      "1 2 3.0 05:00 alex\n"             // no command
+      "1 2 3 4\n"                          // too few tokens
+      "1 2 3.0 05:00 alex\n"               // no command
       "7 lots abc never alex /bin/tool\n"  // bad numbers become zero or absent
       "\n");
   ASSERT_EQ(odd.size(), 1u);

@@ -34,7 +34,8 @@ TEST(ApplicationName, RulesInOrder) {
   };
   for (const Case& c : {
            Case{"/Applications/Google Chrome.app/Contents/MacOS/Google Chrome", "Google Chrome"},
-           Case{"/Applications/Foo.app/Contents/Frameworks/Code Helper (GPU).app/x", "Visual Studio Code"},
+           Case{"/Applications/Foo.app/Contents/Frameworks/Code Helper (GPU).app/x",
+                "Visual Studio Code"},
            Case{"/Applications/Cursor.app/Contents/MacOS/Cursor", "Cursor"},
            Case{"/Applications/Notes Cursor.app/x", "Cursor"},  // earlier rule wins
            Case{"/Applications/Stickies.app/Contents/PlugIns/notes-helper", "Notes"},
@@ -85,14 +86,14 @@ TEST_F(TopApplications, OtherUsersCountWhenUserIsUnset) {
   ScopedEnv no_user{"USER", nullptr};
   const std::vector<ProcessInfo> processes{
       process("/Applications/Chat.app/Contents/MacOS/Chat", 300 * kMiB, 0.0f, "sam")};
-  EXPECT_EQ(names_of(collect_top_applications(processes, kTotal)), std::vector<std::string>{"Chat"});
+  EXPECT_EQ(names_of(collect_top_applications(processes, kTotal)),
+            std::vector<std::string>{"Chat"});
 }
 
 TEST_F(TopApplications, SmallGroupsDropUnlessCpuOrMemoryReachesTheBound) {
   const uint64_t small = kTotal * 4 / 1000;  // 0.4 %
   const std::vector<ProcessInfo> processes{
-      process(bundle("Quiet"), small, 0.9f),
-      process(bundle("Busy"), small + kMiB, 1.0f),
+      process(bundle("Quiet"), small, 0.9f),        process(bundle("Busy"), small + kMiB, 1.0f),
       process(bundle("Large"), kTotal / 200, 0.0f),  // exactly 0.5 %
       process(bundle("Split"), small / 2, 0.5f),     // two halves of one group
       process(bundle("Split"), small / 2, 0.5f),
@@ -152,8 +153,9 @@ TEST(BrowserHealth, RendererDetection) {
     ASSERT_EQ(health.browsers.size(), 1u) << c.command;
     EXPECT_EQ(health.browsers[0].renderer_count, c.renderer ? 1u : 0u) << c.command;
   }
-  EXPECT_EQ(collect_browser_health({process("/A/firefox", kMiB)}).browsers[0].oldest_process_seconds,
-            std::nullopt);
+  EXPECT_EQ(
+      collect_browser_health({process("/A/firefox", kMiB)}).browsers[0].oldest_process_seconds,
+      std::nullopt);
 }
 
 TEST(RendererHealth, BusiestByRenderersThenMemoryThenLaterPosition) {
@@ -178,7 +180,8 @@ TEST(RendererHealth, BusiestByRenderersThenMemoryThenLaterPosition) {
     const auto health = summarize_renderer_health(BrowserHealthSnapshot{c.browsers});
     EXPECT_EQ(health.busiest_browser, c.busiest);
     EXPECT_EQ(health.busiest_browser_label, c.busiest);
-    EXPECT_EQ(health.total_renderer_count, c.browsers[0].renderer_count + c.browsers[1].renderer_count);
+    EXPECT_EQ(health.total_renderer_count,
+              c.browsers[0].renderer_count + c.browsers[1].renderer_count);
   }
   const auto none = summarize_renderer_health({});
   EXPECT_EQ(none.busiest_browser, std::nullopt);
@@ -189,8 +192,8 @@ TEST(RendererHealth, BusiestByRenderersThenMemoryThenLaterPosition) {
 TEST(WindowServer, FirstMatchingProcessOfAnyUser) {
   const auto found = find_window_server({
       process("/usr/bin/mywindowserverd", kMiB),
-      process("/System/Library/PrivateFrameworks/SkyLight.framework/Resources/WindowServer", 3 * kMiB,
-              4.0f, "_windowserver", 60),
+      process("/System/Library/PrivateFrameworks/SkyLight.framework/Resources/WindowServer",
+              3 * kMiB, 4.0f, "_windowserver", 60),
       process("/x/WindowServer", 9 * kMiB),
   });
   ASSERT_TRUE(found);

@@ -1,7 +1,6 @@
 #include "collectors/macos/system_snapshot.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -12,35 +11,14 @@ namespace orvane {
 namespace {
 
 using testing::ScopedEnv;
-using testing::ScratchFolder;
 
-// A folder of fixture tools: each prints a recorded macOS output and leaves a mark that it ran.
 class FixtureTools : public ::testing::Test {
  protected:
-  FixtureTools() { install_recorded_tools(); }
+  void replace(const std::string& name, const std::string& body) { tools.replace(name, body); }
+  bool ran(const std::string& name) const { return tools.ran(name); }
 
-  void install_recorded_tools() {
-    const std::string fixtures = std::string(ORVANE_FIXTURES_DIR) + "/macos/";
-    replace("top", "/bin/cat '" + fixtures + "top.txt'\n");
-    replace("sysctl", "if [ \"$1\" = -n ]; then /bin/cat '" + fixtures + "sysctl_memsize.txt'; else /bin/cat '" +
-                          fixtures + "sysctl_swapusage.txt'; fi\n");
-    replace("vm_stat", "/bin/cat '" + fixtures + "vm_stat.txt'\n");
-    replace("df", "/bin/cat '" + fixtures + "df.txt'\n");
-    replace("iostat", "/bin/cat '" + fixtures + "iostat.txt'\n");
-    replace("ps", "/bin/cat '" + fixtures + "ps.txt'\n");
-  }
-  void replace(const std::string& name, const std::string& body) {
-    ::unlink((tools.path() + "/ran-" + name).c_str());
-    tools.write(name, "#!/bin/sh\n/usr/bin/touch '" + tools.path() + "/ran-" + name + "'\n" + body, true);
-  }
-  bool ran(const std::string& name) const {
-    return std::filesystem::exists(tools.path() + "/ran-" + name);
-  }
-
-  ScratchFolder tools;
+  testing::RecordedMacTools tools;
   ScopedEnv tools_dir{"ORVANE_TOOLS_DIR", tools.path().c_str()};
-  // No real sampling tool may answer in place of a missing fixture, so the scripts name their
-  // helpers by full path.
   ScopedEnv path{"PATH", (tools.path() + "/no-such-folder").c_str()};
   ScopedEnv user{"USER", "alex"};
 };
@@ -65,7 +43,8 @@ TEST_F(FixtureTools, AssemblesTheWholeSnapshot) {
   // Only alex's applications; Tiny is too small, orvane never reports itself, browsers apart.
   std::vector<std::string> names;
   for (const auto& app : s.applications) names.push_back(app.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"Visual Studio Code", "Slack", "Big Editor", "Finder"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"Visual Studio Code", "Slack", "Big Editor", "Finder"}));
   EXPECT_FLOAT_EQ(s.applications[0].cpu_percent, 45.0f);
   EXPECT_EQ(s.applications[0].memory_bytes, (409600u + 204800u) * 1024ull);
 
@@ -111,11 +90,11 @@ TEST_F(FixtureTools, EachFatalFailureKeepsItsSentence) {
            Case{"df", "echo header\n", "Could not read root storage information."},
            Case{"ps", "exit 2\n", "ps returned a non-zero status."},
        }) {
-    install_recorded_tools();
+    tools.install();
     if (c.body) {
       replace(c.tool, c.body);
     } else {
-      ::unlink((tools.path() + "/" + c.tool).c_str());
+      tools.remove(c.tool);
     }
     auto snapshot = collect_system_snapshot();
     ASSERT_FALSE(snapshot) << c.tool;

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -56,6 +57,31 @@ ScopedEnv::~ScopedEnv() {
   } else {
     ::unsetenv(name_.c_str());
   }
+}
+
+void RecordedMacTools::install() {
+  const std::string fixtures = std::string(ORVANE_FIXTURES_DIR) + "/macos/";
+  replace("top", "/bin/cat '" + fixtures + "top.txt'\n");
+  replace("sysctl", "if [ \"$1\" = -n ]; then /bin/cat '" + fixtures +
+                        "sysctl_memsize.txt'; else /bin/cat '" + fixtures +
+                        "sysctl_swapusage.txt'; fi\n");
+  replace("vm_stat", "/bin/cat '" + fixtures + "vm_stat.txt'\n");
+  replace("df", "/bin/cat '" + fixtures + "df.txt'\n");
+  replace("iostat", "/bin/cat '" + fixtures + "iostat.txt'\n");
+  replace("ps", "/bin/cat '" + fixtures + "ps.txt'\n");
+}
+
+void RecordedMacTools::replace(const std::string& name, const std::string& body) {
+  ::unlink((path() + "/ran-" + name).c_str());
+  folder_.write(name, "#!/bin/sh\n/usr/bin/touch '" + path() + "/ran-" + name + "'\n" + body, true);
+}
+
+void RecordedMacTools::remove(const std::string& name) {
+  ::unlink((path() + "/" + name).c_str());
+}
+
+bool RecordedMacTools::ran(const std::string& name) const {
+  return std::filesystem::exists(path() + "/ran-" + name);
 }
 
 }  // namespace orvane::testing

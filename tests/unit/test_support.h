@@ -39,4 +39,22 @@ class ScopedEnv {
   std::string old_value_;
 };
 
+// A folder of fixture tools named like the macOS sampling tools: each prints a recorded macOS
+// output from tests/fixtures/macos/ and leaves a mark that it ran. The scripts name their own
+// helpers by full path, so PATH can point nowhere and no real tool answers in their place.
+class RecordedMacTools {
+ public:
+  RecordedMacTools() { install(); }
+  // (Re)writes all six tools with their recorded outputs.
+  void install();
+  // Replaces one tool with a script body (sh).
+  void replace(const std::string& name, const std::string& body);
+  void remove(const std::string& name);
+  bool ran(const std::string& name) const;
+  const std::string& path() const { return folder_.path(); }
+
+ private:
+  ScratchFolder folder_;
+};
+
 }  // namespace orvane::testing

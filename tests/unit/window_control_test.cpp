@@ -28,8 +28,12 @@ class RecordingDesktop final : public Desktop, public AppWindow, public StatusIt
   Status show() override { return record("show"); }
   Status unminimize() override { return record("unminimize"); }
   Status focus() override { return record("focus"); }
-  Status set_title(std::string_view title) override { return record("title " + std::string(title)); }
-  Status set_tooltip(std::string_view text) override { return record("tooltip " + std::string(text)); }
+  Status set_title(std::string_view title) override {
+    return record("title " + std::string(title));
+  }
+  Status set_tooltip(std::string_view text) override {
+    return record("tooltip " + std::string(text));
+  }
 
  private:
   static std::string size_word(const char* what, int w, int h) {
@@ -49,8 +53,8 @@ TEST(ShowWindow, SetsMinimumBeforeSizeThenShowsAndTellsThePage) {
   show_today(desktop);
   EXPECT_EQ(desktop.log, (std::vector<std::string>{
                              "min 360x480", "size 440x560", "show", "unminimize", "focus",
-                             "event orvane-show-quick-checkin", "min 1040x720", "size 1180x820", "show",
-                             "unminimize", "focus", "event orvane-show-today"}));
+                             "event orvane-show-quick-checkin", "min 1040x720", "size 1180x820",
+                             "show", "unminimize", "focus", "event orvane-show-today"}));
 }
 
 TEST(ShowWindow, WithoutAWindowNothingHappens) {
@@ -67,7 +71,8 @@ TEST(TrayScore, TitleAndTooltipFromScoreAndHealthWord) {
     const char* tooltip;
   };
   for (const Case& c : {
-           Case{0, "critical", "Orvane needs immediate attention: 0. Open for current measurements."},
+           Case{0, "critical",
+                "Orvane needs immediate attention: 0. Open for current measurements."},
            Case{87, "attention", "Orvane needs attention: 87. Open for current measurements."},
            Case{100, "Critical", "Orvane is healthy: 100. Open for current measurements."},
            Case{255, "", "Orvane is healthy: 255. Open for current measurements."},

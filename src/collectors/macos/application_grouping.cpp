@@ -37,15 +37,40 @@ constexpr std::array<NameRule, 16> kNameRules{{
 }};
 
 constexpr std::array<std::string_view, 14> kKnownApplications{
-    "Cursor", "Finder", "Replit Desktop", "Terminal", "Visual Studio Code", "Codex", "Slack",
-    "Figma",  "Notes",  "TradingView",    "Discord",  "Spotify",            "Preview", "System Settings"};
+    "Cursor",  "Finder",  "Replit Desktop", "Terminal",       "Visual Studio Code",
+    "Codex",   "Slack",   "Figma",          "Notes",          "TradingView",
+    "Discord", "Spotify", "Preview",        "System Settings"};
 
-constexpr std::array<std::string_view, 30> kSystemProcesses{
-    "addressbooksourcesync", "applicationsstorageextension", "bird", "calaccessd", "cfprefsd",
-    "cloudstoragehelper", "com.apple.webkit.networking", "contactsd", "coreaudiod", "corespeechd",
-    "distnoted", "duetexpertd", "iconservicesagent", "kernel_task", "knowledge-agent", "launchd",
-    "lsd", "mds", "mds_stores", "mdworker", "mdworker_shared", "opendirectoryd", "secd", "sharingd",
-    "storagekit", "storagemanagementservice", "suggestd", "syslogd", "trustd", "windowserver"};
+constexpr std::array<std::string_view, 30> kSystemProcesses{"addressbooksourcesync",
+                                                            "applicationsstorageextension",
+                                                            "bird",
+                                                            "calaccessd",
+                                                            "cfprefsd",
+                                                            "cloudstoragehelper",
+                                                            "com.apple.webkit.networking",
+                                                            "contactsd",
+                                                            "coreaudiod",
+                                                            "corespeechd",
+                                                            "distnoted",
+                                                            "duetexpertd",
+                                                            "iconservicesagent",
+                                                            "kernel_task",
+                                                            "knowledge-agent",
+                                                            "launchd",
+                                                            "lsd",
+                                                            "mds",
+                                                            "mds_stores",
+                                                            "mdworker",
+                                                            "mdworker_shared",
+                                                            "opendirectoryd",
+                                                            "secd",
+                                                            "sharingd",
+                                                            "storagekit",
+                                                            "storagemanagementservice",
+                                                            "suggestd",
+                                                            "syslogd",
+                                                            "trustd",
+                                                            "windowserver"};
 
 constexpr std::string_view kOwnProcessMarker = "orvane";
 
@@ -97,7 +122,8 @@ std::vector<ApplicationSnapshot> collect_top_applications(const std::vector<Proc
     const std::string lower_command = to_lower_ascii(process.command);
     std::string name = normalize_application_name(process.command);
     const std::string lower_name = to_lower_ascii(name);
-    if (contains(lower_command, kOwnProcessMarker) || contains(lower_name, kOwnProcessMarker)) continue;
+    if (contains(lower_command, kOwnProcessMarker) || contains(lower_name, kOwnProcessMarker))
+      continue;
     if (!is_known_application(name)) {
       if (is_system_process(lower_name, lower_command)) continue;
       if (contains(lower_command, "/usr/libexec/") || contains(lower_command, "/usr/sbin/") ||

@@ -8,9 +8,12 @@ namespace orvane {
 namespace {
 
 bool is_renderer(std::string_view lower_command) {
-  if (contains(lower_command, "google chrome helper") && contains(lower_command, "renderer")) return true;
-  if (contains(lower_command, "microsoft edge helper") && contains(lower_command, "renderer")) return true;
-  if (contains(lower_command, "webkit.webcontent") || contains(lower_command, "safari web content")) {
+  if (contains(lower_command, "google chrome helper") && contains(lower_command, "renderer"))
+    return true;
+  if (contains(lower_command, "microsoft edge helper") && contains(lower_command, "renderer"))
+    return true;
+  if (contains(lower_command, "webkit.webcontent") ||
+      contains(lower_command, "safari web content")) {
     return true;
   }
   return contains(lower_command, "firefox") &&
@@ -56,7 +59,8 @@ BrowserHealthSnapshot collect_browser_health(const std::vector<ProcessInfo>& pro
     }
     if (is_renderer(to_lower_ascii(process.command))) {
       browser.renderer_count = saturating_add(browser.renderer_count, uint32_t{1});
-      browser.renderer_memory_bytes = saturating_add(browser.renderer_memory_bytes, process.rss_bytes);
+      browser.renderer_memory_bytes =
+          saturating_add(browser.renderer_memory_bytes, process.rss_bytes);
       browser.largest_renderer_bytes = std::max(browser.largest_renderer_bytes, process.rss_bytes);
     }
   }
@@ -69,7 +73,8 @@ RendererHealthSnapshot summarize_renderer_health(const BrowserHealthSnapshot& he
   RendererHealthSnapshot renderers;
   const BrowserSnapshot* busiest = nullptr;
   for (const auto& browser : health.browsers) {
-    renderers.total_renderer_count = saturating_add(renderers.total_renderer_count, browser.renderer_count);
+    renderers.total_renderer_count =
+        saturating_add(renderers.total_renderer_count, browser.renderer_count);
     renderers.total_renderer_memory_bytes =
         saturating_add(renderers.total_renderer_memory_bytes, browser.renderer_memory_bytes);
     // Most renderers, then most memory; a full tie goes to the later browser in the list.

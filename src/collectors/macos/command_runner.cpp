@@ -5,7 +5,8 @@
 
 namespace orvane {
 
-Result<std::string> run_command(const std::string& program, const std::vector<std::string>& arguments) {
+Result<std::string> run_command(const std::string& program,
+                                const std::vector<std::string>& arguments) {
   auto finished = run_process(program, arguments);
   if (!finished) return Failure{"Could not run " + program + ": " + finished.error()};
   if (!finished->succeeded) return Failure{program + " returned a non-zero status."};

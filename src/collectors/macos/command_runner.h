@@ -10,6 +10,7 @@ namespace orvane {
 // Runs a sampling tool by bare name with a fixed argument list and returns its standard output
 // unchanged. Failures: "Could not run {program}: {error}", "{program} returned a non-zero status."
 // and "{program} output was not UTF-8: {error}". Standard error is discarded.
-Result<std::string> run_command(const std::string& program, const std::vector<std::string>& arguments);
+Result<std::string> run_command(const std::string& program,
+                                const std::vector<std::string>& arguments);
 
 }  // namespace orvane

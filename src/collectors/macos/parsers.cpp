@@ -145,10 +145,20 @@ std::optional<uint64_t> parse_swap_bytes(std::string_view text, std::string_view
   double multiplier = 1048576.0;  // a bare number at the very end is megabytes
   if (!rest.empty()) {
     switch (rest.front()) {
-      case 'G': case 'g': multiplier = 1073741824.0; break;
-      case 'M': case 'm': multiplier = 1048576.0; break;
-      case 'K': case 'k': multiplier = 1024.0; break;
-      default: multiplier = 1.0;
+      case 'G':
+      case 'g':
+        multiplier = 1073741824.0;
+        break;
+      case 'M':
+      case 'm':
+        multiplier = 1048576.0;
+        break;
+      case 'K':
+      case 'k':
+        multiplier = 1024.0;
+        break;
+      default:
+        multiplier = 1.0;
     }
   }
   return saturating_u64_from_double(std::round(*number * multiplier));

@@ -48,8 +48,8 @@ Result<SystemSnapshot> collect_system_snapshot() {
   snapshot.memory_available_bytes = saturating_mul(available_pages, page_size);
   snapshot.memory_used_bytes =
       saturating_sub(snapshot.memory_total_bytes, snapshot.memory_available_bytes);
-  snapshot.memory_compressed_bytes = saturating_mul(
-      parse_vm_pages(vm_stat.value(), "Pages occupied by compressor"), page_size);
+  snapshot.memory_compressed_bytes =
+      saturating_mul(parse_vm_pages(vm_stat.value(), "Pages occupied by compressor"), page_size);
 
   // Swap is optional: a Mac without readable swap figures is still worth evaluating.
   if (auto swap = run_command("sysctl", {"vm.swapusage"})) {

@@ -1,0 +1,54 @@
+#include "models/report_text.h"
+
+#include <gtest/gtest.h>
+
+#include "evaluation_fixtures.h"
+#include "orvane_core/evaluate.h"
+
+namespace orvane {
+namespace {
+
+TEST(ReportText, CalmReportWithOneApplication) {
+  SystemSnapshot snapshot = testing::calm_snapshot();
+  snapshot.applications = {testing::application("Codex", 12.0f, 2 * testing::kGiB)};
+  EXPECT_EQ(format_report_text(evaluate(snapshot)),
+            "Orvane Today (macOS, Unix 1700000000)\n"
+            "\n"
+            "System score: 96/100, healthy\n"
+            "Focus time left: 6h 24m (green)\n"
+            "\n"
+            "Recommendation: No action needed right now. (+0 minutes)\n"
+            "  Nothing is close enough to reserve to interrupt your work. Smallest action: keep "
+            "working. Expected interruption: none. Expected benefit: protect momentum.\n"
+            "\n"
+            "Domains\n"
+            "  Memory        OK       Working memory has room.\n"
+            "                         8.0 GB of 16.0 GB RAM used, 8.0 GB available, 0 MB swap\n"
+            "  Storage       OK       Disk space has room.\n"
+            "                         500.0 GB of 1000.0 GB used on your Mac, 500.0 GB free, "
+            "5.0 MB/s disk activity\n"
+            "  Processor     OK       Processor has room.\n"
+            "                         20% processor used, 80% reserve\n"
+            "  Browser       Healthy  No browser pressure detected.\n"
+            "                         No browser pressure\n"
+            "  Applications  OK       Applications look steady.\n"
+            "                         Codex using 2.0 GB RAM and 12% CPU\n"
+            "\n"
+            "Applications\n"
+            "  Codex: 2.0 GB RAM, 12% CPU. Codex is shaping today's check-in.\n"
+            "    No recommendation (+0 minutes), protected work\n");
+}
+
+TEST(ReportText, NamesTheMainReducerAndAnEmptyApplicationList) {
+  TodayOrvane report = evaluate(testing::calm_snapshot());
+  report.focus_prediction.primary_reducer = report.focus_prediction.contributors[0];
+  const std::string text = format_report_text(report);
+  EXPECT_NE(text.find("Focus time left: 6h 24m (green)\nMain reducer: Memory\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\nApplications\n  No application is standing out right now.\n"),
+            std::string::npos)
+      << text;
+}
+
+}  // namespace
+}  // namespace orvane
