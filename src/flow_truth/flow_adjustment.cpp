@@ -24,8 +24,8 @@ const ApplicationSnapshot* heaviest_candidate(const SystemSnapshot& snapshot) {
   for (const ApplicationSnapshot& application : snapshot.applications) {
     if (is_browser(snapshot, application.name)) continue;
     if (contains(to_lower_ascii(application.name), "orvane")) continue;
-    const float weight =
-        application.cpu_percent + static_cast<float>(application.memory_bytes) / 1073741824.0f * 4.0f;
+    const float weight = application.cpu_percent +
+                         static_cast<float>(application.memory_bytes) / 1073741824.0f * 4.0f;
     if (heaviest == nullptr || weight >= heaviest_weight) {
       heaviest = &application;
       heaviest_weight = weight;
@@ -39,7 +39,8 @@ void cap(TodayOrvane& report) {
     report.system_score = 57;
     report.health_state = HealthState::attention;
   }
-  if (report.focus_prediction.remaining_minutes >= 53) report.focus_prediction.remaining_minutes = 52;
+  if (report.focus_prediction.remaining_minutes >= 53)
+    report.focus_prediction.remaining_minutes = 52;
   sync_focus_contracts(report);
 }
 

@@ -99,7 +99,8 @@ struct FocusPrediction {
 
 struct RecoveryCandidate {
   FocusDomain domain = FocusDomain::system;
-  std::string action_kind;  // "restartApp", "quitApp", "restartFinder", "openStorageSettings", "wait"
+  std::string
+      action_kind;  // "restartApp", "quitApp", "restartFinder", "openStorageSettings", "wait"
   std::string target;
   int32_t expected_gain_minutes = 0;
   uint32_t estimated_interruption_seconds = 0;

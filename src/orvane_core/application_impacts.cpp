@@ -68,7 +68,8 @@ void fill_first(ApplicationImpact& impact, const ApplicationSnapshot& applicatio
                 const Traits& traits) {
   const std::string& n = traits.display;
   impact.impact_label = n + " is shaping today's check-in.";
-  const char* kNormalWhileActive = "This can be normal while it is active in your current workload.";
+  const char* kNormalWhileActive =
+      "This can be normal while it is active in your current workload.";
   if (traits.codex) {
     impact.detail = "This is expected while you are actively building software.";
     set_codex_care(impact);
@@ -114,8 +115,8 @@ void fill_first(ApplicationImpact& impact, const ApplicationSnapshot& applicatio
              "+10 minutes");
   } else {
     impact.detail = kNormalWhileActive;
-    set_care(impact, "No action needed today", "This looks normal for what you are doing right now.",
-             "+0 minutes");
+    set_care(impact, "No action needed today",
+             "This looks normal for what you are doing right now.", "+0 minutes");
   }
 }
 

@@ -10,10 +10,14 @@ namespace {
 
 float safety_penalty(SafetyLevel level) {
   switch (level) {
-    case SafetyLevel::safe: return 0.0f;
-    case SafetyLevel::caution: return 4.0f;
-    case SafetyLevel::restricted: return 12.0f;
-    case SafetyLevel::blocked: return 100.0f;
+    case SafetyLevel::safe:
+      return 0.0f;
+    case SafetyLevel::caution:
+      return 4.0f;
+    case SafetyLevel::restricted:
+      return 12.0f;
+    case SafetyLevel::blocked:
+      return 100.0f;
   }
   return 100.0f;
 }

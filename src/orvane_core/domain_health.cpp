@@ -54,7 +54,8 @@ uint8_t score_memory(const SystemSnapshot& snapshot) {
 }
 
 uint8_t score_storage(const SystemSnapshot& snapshot) {
-  const double free_share = share_of(snapshot.storage_available_bytes, snapshot.storage_total_bytes);
+  const double free_share =
+      share_of(snapshot.storage_available_bytes, snapshot.storage_total_bytes);
   if (free_share >= 0.15) return 96;
   if (free_share >= 0.08) return 88;
   if (free_share >= 0.04) return 72;
@@ -202,8 +203,8 @@ DomainHealth memory_record(const SystemSnapshot& snapshot, uint8_t score) {
 
 // A bare mount point or a count says nothing to a person; such volumes are called "your Mac".
 std::string volume_name(const std::string& volume) {
-  const bool digits_only = std::all_of(volume.begin(), volume.end(),
-                                       [](char c) { return c >= '0' && c <= '9'; });
+  const bool digits_only =
+      std::all_of(volume.begin(), volume.end(), [](char c) { return c >= '0' && c <= '9'; });
   if (volume == "/" || volume.empty() || digits_only) return "your Mac";
   return volume;
 }
@@ -258,8 +259,7 @@ DomainHealth processor_record(const SystemSnapshot& snapshot, const DomainScores
     record.detail = app + " is using significantly more processor time than normal.";
   } else if (idle < 20.0f) {
     record.headline = "Processor reserve is getting low.";
-    record.detail =
-        "The Mac has less spare processor room, so opening heavy apps may feel slower.";
+    record.detail = "The Mac has less spare processor room, so opening heavy apps may feel slower.";
   } else {
     record.headline = "Processor is carrying today's workload.";
     record.detail =
@@ -292,8 +292,7 @@ DomainHealth browser_record(const SystemSnapshot& snapshot, uint8_t score) {
     record.detail = name + " is carrying noticeable tab and renderer work, but it can wait.";
   } else if (score >= 40) {
     record.headline = name + " is close to reserve.";
-    record.detail =
-        name + " has enough renderer load to make the next work block feel heavier.";
+    record.detail = name + " has enough renderer load to make the next work block feel heavier.";
   } else {
     record.headline = name + " is likely affecting smoothness.";
     record.detail = name + " is one of the likely reasons the Mac may feel slower.";
@@ -302,8 +301,7 @@ DomainHealth browser_record(const SystemSnapshot& snapshot, uint8_t score) {
   const std::string cpu = format_cpu(browser->cpu_percent);
   const std::string renderers = std::to_string(browser->renderer_count);
   record.value = name + ": " + memory + " RAM, " + cpu + " CPU, " +
-                 std::to_string(browser->process_count) + " processes, " + renderers +
-                 " renderers";
+                 std::to_string(browser->process_count) + " processes, " + renderers + " renderers";
   record.metric_label = memory + " of " + format_size(snapshot.memory_total_bytes) + " used - " +
                         cpu + " CPU - " + renderers + " renderers";
   record.metric_percent = format_percent(browser->memory_bytes, snapshot.memory_total_bytes);

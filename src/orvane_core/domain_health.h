@@ -10,7 +10,8 @@
 namespace orvane {
 
 // Every domain score sits on one ladder (30 … 96, higher is healthier); the system score is their
-// weighted mix. The later stages of the evaluation read these rather than the snapshot's raw numbers.
+// weighted mix. The later stages of the evaluation read these rather than the snapshot's raw
+// numbers.
 struct DomainScores {
   uint8_t system = 0;
   uint8_t processor = 0;

@@ -24,9 +24,13 @@ struct FocusSignal {
 };
 
 // Limits to 0…1; NaN counts as no risk.
-float clamp01(float value) { return value > 0.0f ? std::min(value, 1.0f) : 0.0f; }
+float clamp01(float value) {
+  return value > 0.0f ? std::min(value, 1.0f) : 0.0f;
+}
 
-float base_risk(uint8_t score) { return clamp01(1.0f - static_cast<float>(score) / 100.0f); }
+float base_risk(uint8_t score) {
+  return clamp01(1.0f - static_cast<float>(score) / 100.0f);
+}
 
 // Pattern risks are worked out in double precision and only then narrowed.
 float extra_risk(double value) {
@@ -100,9 +104,9 @@ std::vector<FocusSignal> focus_signals(const SystemSnapshot& snapshot, const Dom
   web.risk = base_risk(web.score);
   if (browser != nullptr) {
     const double renderers = static_cast<double>(browser->renderer_count);
-    web.risk = std::max({web.risk, extra_risk((renderers - 24.0) / 66.0),
-                         extra_risk((share_of(browser->largest_renderer_bytes, total) - 0.08) /
-                                    0.22)});
+    web.risk =
+        std::max({web.risk, extra_risk((renderers - 24.0) / 66.0),
+                  extra_risk((share_of(browser->largest_renderer_bytes, total) - 0.08) / 0.22)});
   }
   web.risk = std::max(
       web.risk,
@@ -163,8 +167,8 @@ std::vector<FocusSignal> focus_signals(const SystemSnapshot& snapshot, const Dom
   set_common_cap(desktop);
   if (snapshot.window_server) {
     const WindowServerSnapshot& server = *snapshot.window_server;
-    desktop.risk = std::max(desktop.risk,
-                            extra_risk((share_of(server.memory_bytes, total) - 0.05) / 0.10));
+    desktop.risk =
+        std::max(desktop.risk, extra_risk((share_of(server.memory_bytes, total) - 0.05) / 0.10));
     const std::string mem = format_size(server.memory_bytes);
     const std::string cpu = format_cpu(server.cpu_percent);
     desktop.reason = "Desktop responsiveness is using " + mem + " memory and " + cpu + " CPU.";
@@ -236,20 +240,20 @@ Pressure focus_pressure(const std::vector<FocusSignal>& signals, const DomainSco
   }
   const float spread = highest - lowest;
   pressure.spread = spread >= 0.55f ? 0.04f : spread >= 0.35f ? 0.02f : 0.0f;
-  pressure.value = std::min(
-      1.0f, pressure.bonus + clamp01(weighted) + pressure.interaction + pressure.spread);
+  pressure.value =
+      std::min(1.0f, pressure.bonus + clamp01(weighted) + pressure.interaction + pressure.spread);
   return pressure;
 }
 
 float focus_confidence(const DomainScores& scores, const Pressure& pressure, bool desktop_unknown) {
-  const uint8_t nine[] = {scores.system,       scores.processor,    scores.memory,
-                          scores.storage_and_disk, scores.disk,    scores.applications,
-                          scores.browser,      scores.renderer,     scores.window_server};
+  const uint8_t nine[] = {scores.system,           scores.processor, scores.memory,
+                          scores.storage_and_disk, scores.disk,      scores.applications,
+                          scores.browser,          scores.renderer,  scores.window_server};
   const auto [low, high] = std::minmax_element(std::begin(nine), std::end(nine));
   const int range = *high - *low;
   const float score_spread = range <= 34 ? 0.02f : range <= 54 ? 0.06f : 0.10f;
-  const float uncertainty = std::min(
-      0.45f, pressure.bonus + pressure.interaction + pressure.spread + score_spread);
+  const float uncertainty =
+      std::min(0.45f, pressure.bonus + pressure.interaction + pressure.spread + score_spread);
   const float desktop_penalty = desktop_unknown ? 0.06f : 0.0f;
   const float confidence = (static_cast<float>(*low) / 100.0f * 0.18f + 0.42f + 0.12f) +
                            (1.0f - uncertainty) * 0.2f - desktop_penalty;
@@ -261,12 +265,11 @@ float focus_confidence(const DomainScores& scores, const Pressure& pressure, boo
 FocusPrediction predict_focus(const SystemSnapshot& snapshot, const DomainScores& scores,
                               const DomainRecords& records,
                               const std::vector<ApplicationImpact>& impacts) {
-  const bool protected_work = std::any_of(impacts.begin(), impacts.end(),
-                                          [](const ApplicationImpact& i) { return i.protected_work; });
-  const bool application_action =
-      std::any_of(impacts.begin(), impacts.end(), [](const ApplicationImpact& i) {
-        return i.show_opportunity && i.action_kind != "none";
-      });
+  const bool protected_work = std::any_of(
+      impacts.begin(), impacts.end(), [](const ApplicationImpact& i) { return i.protected_work; });
+  const bool application_action = std::any_of(
+      impacts.begin(), impacts.end(),
+      [](const ApplicationImpact& i) { return i.show_opportunity && i.action_kind != "none"; });
   const std::vector<FocusSignal> signals =
       focus_signals(snapshot, scores, records, protected_work, application_action);
   const Pressure pressure = focus_pressure(signals, scores);
@@ -294,10 +297,9 @@ FocusPrediction predict_focus(const SystemSnapshot& snapshot, const DomainScores
     contributor.action_available = signal.action_available && !signal.protected_work;
     prediction.contributors.push_back(std::move(contributor));
   }
-  std::stable_sort(prediction.contributors.begin(), prediction.contributors.end(),
-                   [](const FocusContributor& a, const FocusContributor& b) {
-                     return a.risk > b.risk;
-                   });
+  std::stable_sort(
+      prediction.contributors.begin(), prediction.contributors.end(),
+      [](const FocusContributor& a, const FocusContributor& b) { return a.risk > b.risk; });
 
   const bool desktop_unknown = signals[4].metrics.empty();
   prediction.confidence = focus_confidence(scores, pressure, desktop_unknown);

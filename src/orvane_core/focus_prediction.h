@@ -12,8 +12,8 @@
 namespace orvane {
 
 // How many minutes of focused work remain before the Mac is likely to get in the way, with the
-// seven contributors that explain it. Risks, weights and pressure are 32-bit; the `remaining_minutes`
-// are 8…420 and capped by the weakest domains.
+// seven contributors that explain it. Risks, weights and pressure are 32-bit; the
+// `remaining_minutes` are 8…420 and capped by the weakest domains.
 FocusPrediction predict_focus(const SystemSnapshot& snapshot, const DomainScores& scores,
                               const DomainRecords& records,
                               const std::vector<ApplicationImpact>& impacts);

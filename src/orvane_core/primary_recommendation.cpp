@@ -24,16 +24,18 @@ PrimaryRecommendation application_rule(const std::string& app) {
   if (app == "Safari" || app == "Finder" || app == "Firefox" || app == "Google Chrome" ||
       app == "Microsoft Edge") {
     return {"Restart " + app + " when you are finished with it.",
-            app + " is using enough processor or memory to affect smoothness. Smallest action: "
-                  "restart only this app at a natural break. Expected interruption: about 20 "
-                  "seconds. Expected benefit: the next work block should feel lighter.",
+            app +
+                " is using enough processor or memory to affect smoothness. Smallest action: "
+                "restart only this app at a natural break. Expected interruption: about 20 "
+                "seconds. Expected benefit: the next work block should feel lighter.",
             "+25 minutes"};
   }
   return {"Let " + app + " settle before opening another heavy app.",
-          app + " is using enough processor or memory to explain sluggishness. Smallest action: "
-                "wait for it to finish active work before adding more load. Expected "
-                "interruption: none right now. Expected benefit: avoids interrupting work that may "
-                "still be saving or processing.",
+          app +
+              " is using enough processor or memory to explain sluggishness. Smallest action: "
+              "wait for it to finish active work before adding more load. Expected "
+              "interruption: none right now. Expected benefit: avoids interrupting work that may "
+              "still be saving or processing.",
           "+0 minutes"};
 }
 

@@ -34,7 +34,8 @@ std::string format_disk_activity(float mb_per_second) {
 }
 
 std::string format_swap_usage(uint64_t used_bytes, uint64_t total_bytes) {
-  if (total_bytes != 0) return format_size(used_bytes) + " of " + format_size(total_bytes) + " swap";
+  if (total_bytes != 0)
+    return format_size(used_bytes) + " of " + format_size(total_bytes) + " swap";
   return format_size(used_bytes) + " swap";
 }
 

@@ -15,8 +15,8 @@ TEST(ApplicationImpacts, FirstApplicationCareRules) {
   struct Row {
     const char* name;
     float cpu;
-    uint64_t memory;        // of 16 GiB
-    const char* browser;    // a running browser of this name, or null
+    uint64_t memory;      // of 16 GiB
+    const char* browser;  // a running browser of this name, or null
     const char* care_label;
     const char* improvement;
     const char* action_kind;
@@ -28,8 +28,8 @@ TEST(ApplicationImpacts, FirstApplicationCareRules) {
   const Row rows[] = {
       {"Slack", 60, 200 * kMiB, nullptr, "Review Slack when this task is safe", "+10 minutes",
        "none", "", "", kNormal},
-      {"Slack", 10, 6 * kGiB, nullptr, "Review Slack when this task is safe", "+10 minutes",
-       "none", "", "", kNormal},  // share 0.375 is heavy too
+      {"Slack", 10, 6 * kGiB, nullptr, "Review Slack when this task is safe", "+10 minutes", "none",
+       "", "", kNormal},  // share 0.375 is heavy too
       {"Firefox", 60, 200 * kMiB, nullptr, "Restart Firefox when finished", "+25 minutes",
        "restartApp", "Firefox", "Restart now", kNormal},
       {"Finder", 10, 819 * kMiB, nullptr, "No action needed today", "+0 minutes", "none", "", "",
@@ -40,9 +40,9 @@ TEST(ApplicationImpacts, FirstApplicationCareRules) {
        "", kNormal},
       {"Safari", 5, 200 * kMiB, "Safari", "Quit Safari at your next break", "+35 minutes",
        "quitApp", "Safari", "Quit Safari", "Browser tabs and background work are grouped here."},
-      {"Google Chrome", 5, 200 * kMiB, "Google Chrome",
-       "Restart Google Chrome at your next break", "+35 minutes", "restartApp", "Google Chrome",
-       "Restart now", "Browser tabs and background work are grouped here."},
+      {"Google Chrome", 5, 200 * kMiB, "Google Chrome", "Restart Google Chrome at your next break",
+       "+35 minutes", "restartApp", "Google Chrome", "Restart now",
+       "Browser tabs and background work are grouped here."},
       // Without a running browser of that name, Safari is judged as an application.
       {"Safari", 5, 200 * kMiB, nullptr, "No action needed today", "+0 minutes", "none", "", "",
        kNormal},
@@ -107,8 +107,8 @@ TEST(ApplicationImpacts, LaterApplicationsGetVerdictsButNeverActions) {
       {"Notes", 2, nullptr, "Notes looks steady.", "Not standing out in the current check-in.",
        "No action needed today", "+0 minutes", false},
       {"Slack", 20, nullptr, "Slack is worth reviewing if things start to feel heavy.",
-       "Doing noticeable work in this check-in.", "Best reviewed at your next break",
-       "+10 minutes", false},
+       "Doing noticeable work in this check-in.", "Best reviewed at your next break", "+10 minutes",
+       false},
       {"Chrome Remote Desktop", 1, nullptr, "Chrome is behaving normally for now.",
        "If your Mac starts feeling sluggish, this is the first application worth reviewing.",
        "No action needed today", "+0 minutes", false},

@@ -20,9 +20,15 @@ TEST(CareCandidates, ParseMinutesReadsOnlyTheDigits) {
     int32_t minutes;
   };
   const Row rows[] = {
-      {"+35 minutes", 35}, {"+0 minutes", 0},  {"no digits", 0},   {"", 0},
-      {"1a2b3", 123},      {"-7 minutes", 7},  {"2147483647", 2147483647},
-      {"2147483648", 0},   {"99999999999999999999", 0},
+      {"+35 minutes", 35},
+      {"+0 minutes", 0},
+      {"no digits", 0},
+      {"", 0},
+      {"1a2b3", 123},
+      {"-7 minutes", 7},
+      {"2147483647", 2147483647},
+      {"2147483648", 0},
+      {"99999999999999999999", 0},
   };
   for (const Row& row : rows) EXPECT_EQ(parse_minutes(row.text), row.minutes) << row.text;
 }
@@ -59,9 +65,8 @@ TEST(CareCandidates, TypicalValues) {
       recovery_candidates(snapshot, scores_with(55, 55), report_with(snapshot, "+35 minutes"));
   ASSERT_EQ(candidates.size(), 3u);
   // The guidance candidate (17.5) outranks the browser restart (≈ 15.63), then storage (0.75).
-  EXPECT_EQ(kinds(candidates),
-            (std::vector<std::string>{"wait:", "restartApp:Google Chrome",
-                                      "openStorageSettings:Storage Settings"}));
+  EXPECT_EQ(kinds(candidates), (std::vector<std::string>{"wait:", "restartApp:Google Chrome",
+                                                         "openStorageSettings:Storage Settings"}));
   EXPECT_FLOAT_EQ(candidate_value(candidates[0]), 17.5f);
   EXPECT_NEAR(candidate_value(candidates[1]), 15.6333, 0.0001);
   EXPECT_FLOAT_EQ(candidate_value(candidates[2]), 0.75f);
@@ -78,7 +83,8 @@ TEST(CareCandidates, TypicalValues) {
 
   SystemSnapshot firefox = calm_snapshot();
   firefox.applications = {testing::application("Firefox", 60)};  // "+25 minutes"
-  candidates = recovery_candidates(firefox, scores_with(96, 96), report_with(firefox, "+0 minutes"));
+  candidates =
+      recovery_candidates(firefox, scores_with(96, 96), report_with(firefox, "+0 minutes"));
   ASSERT_EQ(candidates.size(), 2u);
   EXPECT_EQ(candidates[0].action_kind, "restartApp");
   EXPECT_NEAR(candidate_value(candidates[0]), 9.0833, 0.0001);
@@ -89,9 +95,8 @@ TEST(CareCandidates, FinderRestartRanksLast) {
   snapshot.applications = {testing::application("Finder", 60)};  // "+5 minutes"
   const std::vector<RecoveryCandidate> candidates =
       recovery_candidates(snapshot, scores_with(96, 55), report_with(snapshot, "+0 minutes"));
-  EXPECT_EQ(kinds(candidates),
-            (std::vector<std::string>{"openStorageSettings:Storage Settings", "wait:",
-                                      "restartFinder:Finder"}));
+  EXPECT_EQ(kinds(candidates), (std::vector<std::string>{"openStorageSettings:Storage Settings",
+                                                         "wait:", "restartFinder:Finder"}));
   EXPECT_NEAR(candidate_value(candidates[2]), -1.4167, 0.0001);
   EXPECT_EQ(candidates[2].estimated_interruption_seconds, 5u);
 }
@@ -114,25 +119,25 @@ TEST(CareCandidates, EveryFieldOfEachKind) {
                                report.top_applications[0].care_detail,
                                "Only known safe application actions are exposed; protected active "
                                "work stays blocked."}));
-  EXPECT_EQ(by_domain[FocusDomain::browser],
-            (RecoveryCandidate{FocusDomain::browser, "restartApp", "Firefox", 35, 20, 0.58f,
-                               SafetyLevel::caution, true, true, SessionPreservationRisk::medium,
-                               browser_recommendation_explanation(
-                                   snapshot.browser_health.browsers[0]),
-                               "Browser session restoration is likely but not guaranteed; "
-                               "confirmation remains required."}));
+  EXPECT_EQ(
+      by_domain[FocusDomain::browser],
+      (RecoveryCandidate{FocusDomain::browser, "restartApp", "Firefox", 35, 20, 0.58f,
+                         SafetyLevel::caution, true, true, SessionPreservationRisk::medium,
+                         browser_recommendation_explanation(snapshot.browser_health.browsers[0]),
+                         "Browser session restoration is likely but not guaranteed; "
+                         "confirmation remains required."}));
   EXPECT_EQ(by_domain[FocusDomain::storage],
             (RecoveryCandidate{FocusDomain::storage, "openStorageSettings", "Storage Settings", 15,
                                180, 0.45f, SafetyLevel::safe, false, true,
                                SessionPreservationRisk::none, "The storage detail.",
                                "Opening Settings is non-destructive; cleanup remains a user "
                                "decision."}));
-  EXPECT_EQ(by_domain[FocusDomain::system],
-            (RecoveryCandidate{FocusDomain::system, "wait", "", 20, 0, 0.5f, SafetyLevel::safe,
-                               false, false, SessionPreservationRisk::none,
-                               "The primary explanation.",
-                               "Guidance-only candidate preserves flow when no safe one-click "
-                               "action is appropriate."}));
+  EXPECT_EQ(
+      by_domain[FocusDomain::system],
+      (RecoveryCandidate{FocusDomain::system, "wait", "", 20, 0, 0.5f, SafetyLevel::safe, false,
+                         false, SessionPreservationRisk::none, "The primary explanation.",
+                         "Guidance-only candidate preserves flow when no safe one-click "
+                         "action is appropriate."}));
 }
 
 TEST(CareCandidates, OnlyTheFirstOfferedActionAndNeverProtectedWork) {

@@ -21,10 +21,10 @@ TEST(DomainScores, ProcessorLadder) {
     uint8_t score;
   };
   const Row rows[] = {
-      {30, 15, 55, 96},     {30, 15.01f, 55, 84},  {30, 15, 54.9f, 84}, {50, 15, 35, 84},
-      {50, 15.5f, 35, 70},  {50, 15, 34.9f, 70},   {60, 20, 20, 70},    {60, 20.5f, 20, 55},
-      {60, 20, 19.9f, 55},  {70, 20, 10, 55},      {70, 20.5f, 10, 34}, {70, 20, 9.9f, 34},
-      {80, 40, 0, 34},      {-5, 0, 90, 96},  // a negative sum counts as an idle processor
+      {30, 15, 55, 96},    {30, 15.01f, 55, 84}, {30, 15, 54.9f, 84}, {50, 15, 35, 84},
+      {50, 15.5f, 35, 70}, {50, 15, 34.9f, 70},  {60, 20, 20, 70},    {60, 20.5f, 20, 55},
+      {60, 20, 19.9f, 55}, {70, 20, 10, 55},     {70, 20.5f, 10, 34}, {70, 20, 9.9f, 34},
+      {80, 40, 0, 34},     {-5, 0, 90, 96},  // a negative sum counts as an idle processor
   };
   for (const Row& row : rows) {
     SystemSnapshot snapshot = calm_snapshot();
@@ -57,9 +57,8 @@ TEST(DomainScores, MemoryLadder) {
     snapshot.memory_available_bytes = row.available;
     snapshot.swap_used_bytes = row.swap;
     snapshot.memory_compressed_bytes = row.compressed;
-    EXPECT_EQ(score_memory(snapshot), row.score)
-        << "available " << row.available << " swap " << row.swap << " compressed "
-        << row.compressed;
+    EXPECT_EQ(score_memory(snapshot), row.score) << "available " << row.available << " swap "
+                                                 << row.swap << " compressed " << row.compressed;
   }
   SystemSnapshot unknown = calm_snapshot();
   unknown.memory_total_bytes = 0;
@@ -72,9 +71,8 @@ TEST(DomainScores, StorageAndDiskLadders) {
     uint8_t score;
   };
   const StorageRow storage_rows[] = {
-      {10000, 1500, 96}, {10000, 1499, 88}, {10000, 800, 88}, {10000, 799, 72},
-      {10000, 400, 72},  {10000, 399, 55},  {10000, 200, 55}, {10000, 199, 38},
-      {0, 0, 38},
+      {10000, 1500, 96}, {10000, 1499, 88}, {10000, 800, 88}, {10000, 799, 72}, {10000, 400, 72},
+      {10000, 399, 55},  {10000, 200, 55},  {10000, 199, 38}, {0, 0, 38},
   };
   for (const StorageRow& row : storage_rows) {
     SystemSnapshot snapshot = calm_snapshot();
@@ -87,7 +85,7 @@ TEST(DomainScores, StorageAndDiskLadders) {
     float rate;
     uint8_t score;
   };
-  const DiskRow disk_rows[] = {{24.9f, 96}, {25, 84},   {59.9f, 84}, {60, 70},
+  const DiskRow disk_rows[] = {{24.9f, 96},  {25, 84},  {59.9f, 84},  {60, 70},
                                {119.9f, 70}, {120, 55}, {249.9f, 55}, {250, 38}};
   for (const DiskRow& row : disk_rows) {
     SystemSnapshot snapshot = calm_snapshot();
@@ -97,7 +95,7 @@ TEST(DomainScores, StorageAndDiskLadders) {
 
   SystemSnapshot both = calm_snapshot();
   both.storage_available_bytes = both.storage_total_bytes / 20;  // 5 % free: 72
-  both.disk_mb_per_second = 130.0f;                               // 55
+  both.disk_mb_per_second = 130.0f;                              // 55
   EXPECT_EQ(score_domains(both).storage_and_disk, 55);
   both.disk_mb_per_second = 30.0f;  // 84
   EXPECT_EQ(score_domains(both).storage_and_disk, 72);
@@ -110,10 +108,10 @@ TEST(DomainScores, ApplicationLadderAndTheWorstApplicationGoverns) {
     uint8_t score;
   };
   const Row rows[] = {
-      {80, 0, 38},      {79.9f, 0, 55},   {0, 500000, 38}, {0, 499999, 55}, {55, 0, 55},
-      {54.9f, 0, 70},   {0, 350000, 55},  {0, 349999, 70}, {35, 0, 70},     {34.9f, 0, 84},
-      {0, 250000, 70},  {0, 249999, 84},  {20, 0, 84},     {19.9f, 0, 96},  {0, 150000, 84},
-      {0, 149999, 96},
+      {80, 0, 38}, {79.9f, 0, 55}, {0, 500000, 38}, {0, 499999, 55},
+      {55, 0, 55}, {54.9f, 0, 70}, {0, 350000, 55}, {0, 349999, 70},
+      {35, 0, 70}, {34.9f, 0, 84}, {0, 250000, 70}, {0, 249999, 84},
+      {20, 0, 84}, {19.9f, 0, 96}, {0, 150000, 84}, {0, 149999, 96},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(score_application(testing::application("App", row.cpu, row.memory), kTotal),
@@ -137,19 +135,16 @@ TEST(DomainScores, BrowserLadder) {
     uint8_t score;
   };
   const Row rows[] = {
-      {0, 300000, 0, 0, 30},  {0, 299999, 0, 0, 42},  {720000, 0, 0, 0, 30},
-      {719999, 0, 0, 0, 42},  {0, 0, 90, 0, 30},      {0, 0, 89, 0, 42},
-      {0, 0, 0, 120, 30},     {0, 0, 0, 119.9f, 42},  {0, 200000, 0, 0, 42},
-      {0, 199999, 0, 0, 55},  {580000, 0, 0, 0, 42},  {579999, 0, 0, 0, 55},
-      {0, 0, 70, 0, 42},      {0, 0, 69, 0, 55},      {0, 0, 0, 85, 42},
-      {0, 0, 0, 84.9f, 55},   {0, 120000, 0, 0, 55},  {0, 119999, 0, 0, 70},
-      {450000, 0, 0, 0, 55},  {449999, 0, 0, 0, 70},  {0, 0, 52, 0, 55},
-      {0, 0, 51, 0, 70},      {0, 0, 0, 60, 55},      {0, 0, 0, 59.9f, 70},
-      {0, 80000, 0, 0, 70},   {0, 79999, 0, 0, 96},   {340000, 0, 0, 0, 70},
-      {339999, 0, 0, 0, 84},  {0, 0, 36, 0, 70},      {0, 0, 35, 0, 84},
-      {0, 0, 0, 35, 70},      {0, 0, 0, 34.9f, 84},   {0, 0, 0, 22, 84},
-      {0, 0, 0, 21.9f, 96},   {0, 0, 24, 0, 84},      {230000, 0, 23, 0, 96},
-      {240000, 0, 0, 0, 84},  {239999, 0, 0, 0, 96},
+      {0, 300000, 0, 0, 30}, {0, 299999, 0, 0, 42}, {720000, 0, 0, 0, 30}, {719999, 0, 0, 0, 42},
+      {0, 0, 90, 0, 30},     {0, 0, 89, 0, 42},     {0, 0, 0, 120, 30},    {0, 0, 0, 119.9f, 42},
+      {0, 200000, 0, 0, 42}, {0, 199999, 0, 0, 55}, {580000, 0, 0, 0, 42}, {579999, 0, 0, 0, 55},
+      {0, 0, 70, 0, 42},     {0, 0, 69, 0, 55},     {0, 0, 0, 85, 42},     {0, 0, 0, 84.9f, 55},
+      {0, 120000, 0, 0, 55}, {0, 119999, 0, 0, 70}, {450000, 0, 0, 0, 55}, {449999, 0, 0, 0, 70},
+      {0, 0, 52, 0, 55},     {0, 0, 51, 0, 70},     {0, 0, 0, 60, 55},     {0, 0, 0, 59.9f, 70},
+      {0, 80000, 0, 0, 70},  {0, 79999, 0, 0, 96},  {340000, 0, 0, 0, 70}, {339999, 0, 0, 0, 84},
+      {0, 0, 36, 0, 70},     {0, 0, 35, 0, 84},     {0, 0, 0, 35, 70},     {0, 0, 0, 34.9f, 84},
+      {0, 0, 0, 22, 84},     {0, 0, 0, 21.9f, 96},  {0, 0, 24, 0, 84},     {230000, 0, 23, 0, 96},
+      {240000, 0, 0, 0, 84}, {239999, 0, 0, 0, 96},
   };
   for (const Row& row : rows) {
     SystemSnapshot snapshot = calm_snapshot();
@@ -158,8 +153,8 @@ TEST(DomainScores, BrowserLadder) {
     b.largest_renderer_bytes = row.largest;
     snapshot.browser_health.browsers.push_back(b);
     EXPECT_EQ(score_browser(snapshot), row.score)
-        << "memory " << row.memory << " largest " << row.largest << " renderers "
-        << row.renderers << " cpu " << row.cpu;
+        << "memory " << row.memory << " largest " << row.largest << " renderers " << row.renderers
+        << " cpu " << row.cpu;
   }
   EXPECT_EQ(score_browser(calm_snapshot()), 96);
 }
@@ -190,10 +185,10 @@ TEST(DomainScores, RendererAndWindowServerLadders) {
     uint8_t score;
   };
   const RendererRow renderer_rows[] = {
-      {450000, 0, 38}, {449999, 0, 55}, {0, 90, 38},     {0, 89, 55},     {340000, 0, 55},
-      {0, 70, 55},     {0, 69, 70},     {339999, 0, 70}, {240000, 0, 70}, {0, 48, 70},
-      {0, 47, 84},     {239999, 0, 84}, {140000, 0, 84}, {0, 28, 84},     {0, 27, 96},
-      {139999, 0, 96},
+      {450000, 0, 38}, {449999, 0, 55}, {0, 90, 38}, {0, 89, 55},
+      {340000, 0, 55}, {0, 70, 55},     {0, 69, 70}, {339999, 0, 70},
+      {240000, 0, 70}, {0, 48, 70},     {0, 47, 84}, {239999, 0, 84},
+      {140000, 0, 84}, {0, 28, 84},     {0, 27, 96}, {139999, 0, 96},
   };
   for (const RendererRow& row : renderer_rows) {
     SystemSnapshot snapshot = calm_snapshot();
@@ -209,10 +204,10 @@ TEST(DomainScores, RendererAndWindowServerLadders) {
     uint8_t score;
   };
   const ServerRow server_rows[] = {
-      {150000, 0, 38}, {149999, 0, 55}, {0, 50, 38},    {0, 49.9f, 55}, {100000, 0, 55},
-      {99999, 0, 70},  {0, 35, 55},     {0, 34.9f, 70}, {70000, 0, 70}, {69999, 0, 82},
-      {0, 20, 70},     {0, 19.9f, 82},  {50000, 0, 82}, {49999, 0, 96}, {0, 12, 82},
-      {0, 11.9f, 96},
+      {150000, 0, 38}, {149999, 0, 55}, {0, 50, 38}, {0, 49.9f, 55},
+      {100000, 0, 55}, {99999, 0, 70},  {0, 35, 55}, {0, 34.9f, 70},
+      {70000, 0, 70},  {69999, 0, 82},  {0, 20, 70}, {0, 19.9f, 82},
+      {50000, 0, 82},  {49999, 0, 96},  {0, 12, 82}, {0, 11.9f, 96},
   };
   for (const ServerRow& row : server_rows) {
     SystemSnapshot snapshot = calm_snapshot();
@@ -257,8 +252,8 @@ TEST(DomainScores, SystemScoreWeighsEachDomainAndRoundsHalvesUp) {
     scores.window_server = row.window_server;
     EXPECT_EQ(weighted_system_score(scores), row.system)
         << int(row.memory) << " " << int(row.processor) << " " << int(row.browser) << " "
-        << int(row.applications) << " " << int(row.disk) << " " << int(row.storage_and_disk)
-        << " " << int(row.renderer) << " " << int(row.window_server);
+        << int(row.applications) << " " << int(row.disk) << " " << int(row.storage_and_disk) << " "
+        << int(row.renderer) << " " << int(row.window_server);
   }
 }
 
@@ -269,7 +264,7 @@ TEST(DomainScores, HealthStateAndStatusWordBoundaries) {
     const char* word;
   };
   const Row rows[] = {
-      {100, HealthState::healthy, "OK"},    {58, HealthState::healthy, "OK"},
+      {100, HealthState::healthy, "OK"},     {58, HealthState::healthy, "OK"},
       {57, HealthState::attention, "Later"}, {40, HealthState::attention, "Later"},
       {39, HealthState::critical, "Care"},   {0, HealthState::critical, "Care"},
   };
@@ -281,8 +276,8 @@ TEST(DomainScores, HealthStateAndStatusWordBoundaries) {
 
 TEST(DomainScores, CalmSnapshotScoresNinetySixEverywhere) {
   const DomainScores scores = score_domains(calm_snapshot());
-  for (uint8_t score : {scores.system, scores.processor, scores.memory, scores.storage,
-                        scores.disk, scores.storage_and_disk, scores.applications, scores.browser,
+  for (uint8_t score : {scores.system, scores.processor, scores.memory, scores.storage, scores.disk,
+                        scores.storage_and_disk, scores.applications, scores.browser,
                         scores.renderer, scores.window_server}) {
     EXPECT_EQ(score, 96);
   }
@@ -300,11 +295,11 @@ DomainScores uniform_scores(uint8_t score) {
 TEST(DomainRecords, MemoryRecordTextsFollowTheScore) {
   const SystemSnapshot snapshot = calm_snapshot();
   const DomainHealth calm = domain_records(snapshot, uniform_scores(96)).memory;
-  EXPECT_EQ(calm, (DomainHealth{
-                      "OK", "Working memory has room.",
-                      "8.0 GB available. You still have plenty of room for today's workload.",
-                      "8.0 GB of 16.0 GB RAM used, 8.0 GB available, 0 MB swap",
-                      "8.0 GB of 16.0 GB used - 0 MB swap", "50%"}));
+  EXPECT_EQ(calm,
+            (DomainHealth{"OK", "Working memory has room.",
+                          "8.0 GB available. You still have plenty of room for today's workload.",
+                          "8.0 GB of 16.0 GB RAM used, 8.0 GB available, 0 MB swap",
+                          "8.0 GB of 16.0 GB used - 0 MB swap", "50%"}));
 
   struct Row {
     uint8_t score;
@@ -340,8 +335,11 @@ TEST(DomainRecords, StorageRecordNamesTheVolumeAndPutsDiskActivityFirst) {
     const char* shown;
   };
   const VolumeRow volumes[] = {
-      {"/", "your Mac"},         {"", "your Mac"},        {"123456", "your Mac"},
-      {"/Volumes/Work", "/Volumes/Work"}, {"Macintosh HD", "Macintosh HD"},
+      {"/", "your Mac"},
+      {"", "your Mac"},
+      {"123456", "your Mac"},
+      {"/Volumes/Work", "/Volumes/Work"},
+      {"Macintosh HD", "Macintosh HD"},
   };
   for (const VolumeRow& row : volumes) {
     SystemSnapshot snapshot = calm_snapshot();
@@ -358,12 +356,9 @@ TEST(DomainRecords, StorageRecordNamesTheVolumeAndPutsDiskActivityFirst) {
     const char* headline;
   };
   const HeadlineRow headlines[] = {
-      {120.0f, 96, "Disk is busy right now."},
-      {119.9f, 96, "Disk space has room."},
-      {5.0f, 88, "Storage is beginning to fill."},
-      {5.0f, 72, "Storage is beginning to fill."},
-      {5.0f, 55, "Storage is close to reserve."},
-      {5.0f, 38, "Disk space needs care soon."},
+      {120.0f, 96, "Disk is busy right now."},     {119.9f, 96, "Disk space has room."},
+      {5.0f, 88, "Storage is beginning to fill."}, {5.0f, 72, "Storage is beginning to fill."},
+      {5.0f, 55, "Storage is close to reserve."},  {5.0f, 38, "Disk space needs care soon."},
       {300.0f, 38, "Disk is busy right now."},
   };
   for (const HeadlineRow& row : headlines) {
@@ -405,7 +400,8 @@ TEST(DomainRecords, ProcessorRecordNamesTheBusiestApplication) {
   for (const Row& row : rows) {
     SystemSnapshot snapshot = calm_snapshot();
     snapshot.cpu_idle_percent = row.idle;
-    if (row.first_app) snapshot.applications.push_back(testing::application(row.first_app, row.first_cpu));
+    if (row.first_app)
+      snapshot.applications.push_back(testing::application(row.first_app, row.first_cpu));
     DomainScores scores = uniform_scores(96);
     scores.processor = row.processor;
     scores.window_server = row.window_server;
@@ -427,9 +423,9 @@ TEST(DomainRecords, ProcessorRecordNamesTheBusiestApplication) {
     float user;
     const char* percent;
   };
-  for (const PercentRow& row : {PercentRow{45.5f, "46%"}, PercentRow{44.5f, "45%"},
-                                PercentRow{0.5f, "1%"}, PercentRow{0.49f, "0%"},
-                                PercentRow{130.0f, "100%"}}) {
+  for (const PercentRow& row :
+       {PercentRow{45.5f, "46%"}, PercentRow{44.5f, "45%"}, PercentRow{0.5f, "1%"},
+        PercentRow{0.49f, "0%"}, PercentRow{130.0f, "100%"}}) {
     SystemSnapshot busy = calm_snapshot();
     busy.cpu_user_percent = row.user;
     busy.cpu_system_percent = 0.0f;

@@ -16,7 +16,7 @@ using testing::kGiB;
 TodayOrvane evaluated(const SystemSnapshot& snapshot, uint8_t score, uint32_t minutes) {
   TodayOrvane report = evaluate(snapshot);
   report.system_score = score;
-  report.health_state = score >= 58 ? HealthState::healthy
+  report.health_state = score >= 58   ? HealthState::healthy
                         : score >= 40 ? HealthState::attention
                                       : HealthState::critical;
   report.focus_prediction.remaining_minutes = minutes;
@@ -67,8 +67,8 @@ TEST(FlowAdjustment, BusyApplicationCapsScoreAndMinutes) {
 TEST(FlowAdjustment, QuietMachinesAreLeftAlone) {
   struct Row {
     const char* why;
-    float app_cpu;           // below 0: no application
-    float server_cpu;        // below 0: no window server
+    float app_cpu;     // below 0: no application
+    float server_cpu;  // below 0: no window server
   };
   const Row rows[] = {
       {"application at 30 %", 30.0f, -1.0f},

@@ -27,11 +27,12 @@ FocusPrediction predict(const SystemSnapshot& snapshot, const DomainScores& scor
                        application_impacts(snapshot));
 }
 
-const FocusContributor& contributor(const FocusPrediction& prediction, FocusDomain domain) {
+FocusContributor contributor(const FocusPrediction& prediction, FocusDomain domain) {
   for (const FocusContributor& c : prediction.contributors) {
     if (c.domain == domain) return c;
   }
-  throw std::logic_error("no contributor for that domain");
+  ADD_FAILURE() << "no contributor for " << to_string(domain);
+  return {};
 }
 
 std::vector<std::string> labels(const std::vector<FocusContributor>& contributors) {
@@ -40,10 +41,9 @@ std::vector<std::string> labels(const std::vector<FocusContributor>& contributor
   return out;
 }
 
-const std::vector<std::string> kSignalOrder = {"Memory",        "Browser",
-                                                "Processor",     "Applications",
-                                                "WindowServer activity", "Disk activity",
-                                                "Storage"};
+const std::vector<std::string> kSignalOrder = {
+    "Memory",        "Browser", "Processor", "Applications", "WindowServer activity",
+    "Disk activity", "Storage"};
 
 TEST(FocusPrediction, EveryDomainAtNinetySix) {
   const SystemSnapshot snapshot = calm_snapshot();
@@ -64,7 +64,8 @@ TEST(FocusPrediction, EveryDomainAtNinetySix) {
   }
   EXPECT_EQ(prediction.last_updated, "Unix 1700000000");
   EXPECT_EQ(prediction.staleness, (PredictionStaleness{StalenessStatus::fresh, 0}));
-  EXPECT_EQ(prediction.menu_bar_state, (MenuBarState{FocusState::green, "green", "", false, false}));
+  EXPECT_EQ(prediction.menu_bar_state,
+            (MenuBarState{FocusState::green, "green", "", false, false}));
 
   SystemSnapshot with_server = snapshot;
   with_server.window_server = testing::window_server(2.0f);
@@ -75,7 +76,8 @@ TEST(FocusPrediction, SevenRisksOfThirty) {
   const FocusPrediction prediction = predict(calm_snapshot(), uniform_scores(70));
   EXPECT_EQ(prediction.remaining_minutes, 192u);
   EXPECT_EQ(prediction.state, FocusState::green);
-  EXPECT_EQ(prediction.menu_bar_state, (MenuBarState{FocusState::green, "green", "", false, false}));
+  EXPECT_EQ(prediction.menu_bar_state,
+            (MenuBarState{FocusState::green, "green", "", false, false}));
   EXPECT_NEAR(prediction.confidence, 0.802, 0.00005);
   EXPECT_EQ(labels(prediction.contributors), kSignalOrder);
   const int32_t impacts[] = {48, 38, 38, 28, 14, 13, 9};
@@ -123,8 +125,8 @@ TEST(FocusPrediction, PatternRisksBeyondTheScores) {
        FocusDomain::browser, 0.5f},
       {"idle 5 %", [](SystemSnapshot& s) { s.cpu_idle_percent = 5.0f; }, FocusDomain::processor,
        1.0f},
-      {"idle 50 %", [](SystemSnapshot& s) { s.cpu_idle_percent = 50.0f; },
-       FocusDomain::processor, 0.04f},
+      {"idle 50 %", [](SystemSnapshot& s) { s.cpu_idle_percent = 50.0f; }, FocusDomain::processor,
+       0.04f},
       {"window server at 10 %",
        [](SystemSnapshot& s) { s.window_server = testing::window_server(1.0f, 100000); },
        FocusDomain::desktop, 0.5f},
@@ -147,7 +149,7 @@ TEST(FocusPrediction, PressureTermsCombine) {
     const char* why;
     uint64_t available;
     float idle;
-    uint32_t renderers;  // 0: no browser
+    uint32_t renderers;      // 0: no browser
     uint64_t server_memory;  // 0: no window server
     uint32_t minutes;
   };
@@ -173,9 +175,22 @@ TEST(FocusPrediction, PressureTermsCombine) {
       b.largest_renderer_bytes = 100;
       snapshot.browser_health.browsers.push_back(b);
     }
-    if (row.server_memory != 0) snapshot.window_server = testing::window_server(1.0f, row.server_memory);
+    if (row.server_memory != 0)
+      snapshot.window_server = testing::window_server(1.0f, row.server_memory);
     EXPECT_EQ(predict(snapshot, uniform_scores(96)).remaining_minutes, row.minutes) << row.why;
   }
+}
+
+TEST(FocusPrediction, ScoresOfFiftyFiveCountAsElevated) {
+  // Risk 1 − 55 ÷ 100 is 0.45 in 32-bit arithmetic, so two such domains add 0.03 to the bonus
+  // term. The minutes sit under the one-hour cap, so the confidence shows it: spread 41 (+0.06),
+  // risk spread 0.41 (+0.02), uncertainty 0.11.
+  DomainScores scores = uniform_scores(96);
+  scores.memory = 55;
+  scores.processor = 55;
+  const FocusPrediction prediction = predict(calm_snapshot(), scores);
+  EXPECT_NEAR(prediction.confidence, 0.55 * 0.18 + 0.54 + 0.89 * 0.2 - 0.06, 0.00005);
+  EXPECT_EQ(prediction.remaining_minutes, 60u);
 }
 
 TEST(FocusPrediction, WeakDomainsCapTheMinutes) {
@@ -202,7 +217,12 @@ TEST(FocusPrediction, WeakDomainsCapTheMinutes) {
       {"window server 38", [](DomainScores& s) { s.window_server = 38; }, 30},
       {"disk 38", [](DomainScores& s) { s.disk = 38; }, 30},
       {"storage 38", [](DomainScores& s) { s.storage_and_disk = 38; }, 30},
-      {"memory 30 and disk 38", [](DomainScores& s) { s.memory = 30; s.disk = 38; }, 14},
+      {"memory 30 and disk 38",
+       [](DomainScores& s) {
+         s.memory = 30;
+         s.disk = 38;
+       },
+       14},
   };
   for (const Row& row : rows) {
     DomainScores scores = uniform_scores(96);
@@ -268,8 +288,7 @@ TEST(FocusPrediction, ContributorStateFollowsTheDomainScore) {
   for (const auto& [score, state] : rows) {
     DomainScores scores = uniform_scores(96);
     scores.applications = score;
-    EXPECT_EQ(contributor(predict(calm_snapshot(), scores), FocusDomain::applications).state,
-              state)
+    EXPECT_EQ(contributor(predict(calm_snapshot(), scores), FocusDomain::applications).state, state)
         << int(score);
   }
 }
@@ -337,8 +356,8 @@ TEST(FocusPrediction, ActionsAndProtectedWork) {
   scores.browser = 55;
   scores.storage_and_disk = 55;
   FocusPrediction prediction = predict(snapshot, scores);
-  for (FocusDomain domain : {FocusDomain::memory, FocusDomain::browser,
-                             FocusDomain::applications, FocusDomain::storage}) {
+  for (FocusDomain domain : {FocusDomain::memory, FocusDomain::browser, FocusDomain::applications,
+                             FocusDomain::storage}) {
     EXPECT_TRUE(contributor(prediction, domain).action_available) << to_string(domain);
   }
   for (FocusDomain domain : {FocusDomain::processor, FocusDomain::desktop, FocusDomain::disk}) {

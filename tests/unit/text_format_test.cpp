@@ -28,11 +28,10 @@ TEST(TextFormat, CpuAndDiskActivityTexts) {
     const char* disk;
   };
   const Row rows[] = {
-      {0.0f, "<1%", "<1 MB/s"},        {0.99f, "<1%", "<1 MB/s"},
-      {1.0f, "1.0%", "1.0 MB/s"},      {4.25f, "4.2%", "4.2 MB/s"},  // ties go to even
-      {9.94f, "9.9%", "9.9 MB/s"},     {10.0f, "10%", "10 MB/s"},
-      {54.6f, "55%", "55 MB/s"},       {312.0f, "312%", "312 MB/s"},
-      {-3.0f, "<1%", "<1 MB/s"},
+      {0.0f, "<1%", "<1 MB/s"},     {0.99f, "<1%", "<1 MB/s"}, {1.0f, "1.0%", "1.0 MB/s"},
+      {4.25f, "4.2%", "4.2 MB/s"},  // ties go to even
+      {9.94f, "9.9%", "9.9 MB/s"},  {10.0f, "10%", "10 MB/s"}, {54.6f, "55%", "55 MB/s"},
+      {312.0f, "312%", "312 MB/s"}, {-3.0f, "<1%", "<1 MB/s"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(format_cpu(row.value), row.cpu) << row.value;
