@@ -61,8 +61,8 @@ struct FixtureFolder {
       write(tool, "#!/bin/sh\nexec /bin/cat '" + path + "/" + tool + ".txt'\n", true);
     }
     write("sysctl",
-          "#!/bin/sh\n[ \"$1\" = -n ] && exec /bin/cat '" + path + "/sysctl-memsize.txt'\nexec /bin/cat '" +
-              path + "/sysctl-swap.txt'\n",
+          "#!/bin/sh\n[ \"$1\" = -n ] && exec /bin/cat '" + path +
+              "/sysctl-memsize.txt'\nexec /bin/cat '" + path + "/sysctl-swap.txt'\n",
           true);
     write("quiet", "#!/bin/sh\nexec /bin/true\n", true);
     ::setenv("ORVANE_TOOLS_DIR", path.c_str(), 1);
@@ -108,8 +108,8 @@ void BM_ParseAndGroup(benchmark::State& state) {
     benchmark::DoNotOptimize(orvane::read_cpu_line(out.at("top")));
     benchmark::DoNotOptimize(orvane::read_total_memory(out.at("sysctl-memsize")));
     benchmark::DoNotOptimize(orvane::read_page_size(out.at("vm_stat")));
-    for (const char* label : {"Pages free", "Pages inactive", "Pages speculative",
-                              "Pages occupied by compressor"}) {
+    for (const char* label :
+         {"Pages free", "Pages inactive", "Pages speculative", "Pages occupied by compressor"}) {
       benchmark::DoNotOptimize(orvane::parse_vm_pages(out.at("vm_stat"), label));
     }
     benchmark::DoNotOptimize(orvane::parse_swap_bytes(out.at("sysctl-swap"), "total"));
@@ -146,14 +146,16 @@ int main(int argc, char** argv) {
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto& ms = reporter.milliseconds;
-  if (ms.count("BM_CollectSnapshot") && ms.count("BM_SpawnSevenQuietTools") && ms.count("BM_ParseAndGroup")) {
+  if (ms.count("BM_CollectSnapshot") && ms.count("BM_SpawnSevenQuietTools") &&
+      ms.count("BM_ParseAndGroup")) {
     const double total = ms.at("BM_CollectSnapshot");
     const double parsing = ms.at("BM_ParseAndGroup");
-    std::printf("\nsnapshot: %.2f ms (goal < 25 ms); parsing and grouping %.2f ms = %.1f%%, "
-                "spawning and reading the rest = %.1f%%\n",
-                total, parsing, 100.0 * parsing / total, 100.0 - 100.0 * parsing / total);
-    std::printf("ratio against seven quiet spawns (%.2f ms): %.2f\n", ms.at("BM_SpawnSevenQuietTools"),
-                total / ms.at("BM_SpawnSevenQuietTools"));
+    std::printf(
+        "\nsnapshot: %.2f ms (goal < 25 ms); parsing and grouping %.2f ms = %.1f%%, "
+        "spawning and reading the rest = %.1f%%\n",
+        total, parsing, 100.0 * parsing / total, 100.0 - 100.0 * parsing / total);
+    std::printf("ratio against seven quiet spawns (%.2f ms): %.2f\n",
+                ms.at("BM_SpawnSevenQuietTools"), total / ms.at("BM_SpawnSevenQuietTools"));
   }
   benchmark::Shutdown();
   return 0;
