@@ -141,6 +141,39 @@ TEST(ApplicationImpacts, LaterApplicationsGetVerdictsButNeverActions) {
   }
 }
 
+// Every care text names the smallest action; these are the ones the tables above leave out.
+TEST(ApplicationImpacts, CareDetails) {
+  struct Row {
+    const char* name;
+    float cpu;
+    const char* browser;  // a running browser of this name, or null
+    size_t position;      // 0: the busiest application; 1: behind Terminal
+    const char* care_detail;
+  };
+  const Row rows[] = {
+      {"Safari", 5, "Safari", 0,
+       "Safari is holding browser work in memory. Smallest action: quit Safari at a natural "
+       "break. Expected interruption: about 10 seconds."},
+      {"Google Chrome", 5, "Google Chrome", 0,
+       "Google Chrome is carrying tab and renderer work. Smallest action: restart only the "
+       "browser at a natural break. Expected interruption: about 20 seconds."},
+      {"Slack", 60, nullptr, 0,
+       "Slack is using enough RAM or processor time to affect smoothness. Smallest action: let "
+       "it finish or close it manually when your work is safe."},
+      {"Slack", 10, nullptr, 0, "This looks normal for what you are doing right now."},
+      {"Slack", 20, nullptr, 1, "Only needs care if your Mac starts to feel less responsive."},
+      {"Slack", 2, nullptr, 1, "Not likely to interrupt your momentum."},
+  };
+  for (const Row& row : rows) {
+    SystemSnapshot snapshot = calm_snapshot();
+    if (row.position == 1) snapshot.applications.push_back(testing::application("Terminal", 90));
+    snapshot.applications.push_back(testing::application(row.name, row.cpu));
+    if (row.browser) testing::add_browser(snapshot, testing::browser(row.browser, kGiB));
+    EXPECT_EQ(application_impacts(snapshot)[row.position].care_detail, row.care_detail)
+        << row.name << " at " << row.cpu;
+  }
+}
+
 TEST(ApplicationImpacts, OnePerApplicationInOrder) {
   SystemSnapshot snapshot = calm_snapshot();
   EXPECT_TRUE(application_impacts(snapshot).empty());

@@ -135,6 +135,11 @@ TEST(FlowAdjustment, BusyDesktopWithOnlyBrowsersAndOurselves) {
   EXPECT_EQ(report.estimated_additional_work_label, "+0 minutes");
   const ApplicationImpact& desktop = report.top_applications.back();
   EXPECT_EQ(desktop.care_label, "Review desktop responsiveness");
+  EXPECT_EQ(desktop.care_detail,
+            "Desktop responsiveness can spike while macOS is drawing windows, switching apps, or "
+            "opening something heavy. Keep working for now and restart the Mac later only if it "
+            "stays heavy.");
+  EXPECT_EQ(desktop.care_estimated_improvement, "+0 minutes");
   EXPECT_EQ(desktop.action_kind, "none");
   EXPECT_FALSE(desktop.show_opportunity);
   EXPECT_EQ(desktop.action_target, "");

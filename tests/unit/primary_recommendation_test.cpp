@@ -198,5 +198,64 @@ TEST(PrimaryRecommendation, Explanations) {
             "or processing.");
 }
 
+// The explanation of every rule that does not name a browser, each on the shape that selects it.
+TEST(PrimaryRecommendation, RuleExplanations) {
+  struct Row {
+    Scores scores;
+    const char* first_app;  // null: no applications
+    const char* explanation;
+  };
+  //                         sys br  ren pro mem app dsk s&d ws
+  const Row rows[] = {
+      {{50, 96, 96, 70, 70, 38, 96, 96, 96},
+       "Codex",
+       "Codex is doing your current work. Smallest action: finish the thought first, then review "
+       "inactive chats or windows. Expected interruption now: none. Expected benefit: avoid "
+       "losing flow."},
+      {{50, 96, 96, 70, 70, 38, 96, 96, 96},
+       "WindowServer",
+       "Desktop responsiveness is doing unusual work. Smallest action: pause window switching and "
+       "close unused windows after the current task. Expected interruption: under 1 minute. "
+       "Expected benefit: smoother app switching without restarting the Mac."},
+      {{50, 96, 96, 70, 70, 38, 96, 96, 96},
+       "Finder",
+       "Finder is using enough processor or memory to affect smoothness. Smallest action: restart "
+       "only this app at a natural break. Expected interruption: about 20 seconds. Expected "
+       "benefit: the next work block should feel lighter."},
+      {{50, 96, 96, 70, 42, 96, 96, 96, 96},
+       nullptr,
+       "RAM and swap are close to reserve. Smallest action: close the heaviest safe app after "
+       "this thought. Expected interruption: 30 seconds to 2 minutes. Expected benefit: more room "
+       "for app switching."},
+      {{50, 96, 96, 34, 55, 96, 96, 96, 96},
+       nullptr,
+       "Processor reserve is low. Smallest action: pause new heavy apps until the current spike "
+       "drops. Expected interruption: none. Expected benefit: fewer slow launches and less "
+       "beachball risk."},
+      {{50, 96, 96, 96, 96, 96, 55, 55, 96},
+       nullptr,
+       "The disk is busy right now. Smallest action: wait briefly rather than interrupting a "
+       "write, sync, or indexing task. Expected interruption: under 1 minute. Expected benefit: "
+       "smoother app launches after the disk settles."},
+      {{50, 96, 96, 96, 96, 96, 96, 88, 82},
+       nullptr,
+       "Desktop pressure can make the whole Mac feel heavy. Smallest action: close unused windows "
+       "first and restart only if the Mac still feels stuck. Expected interruption: 1 to 5 "
+       "minutes. Expected benefit: smoother desktop movement."},
+      {{50, 96, 96, 96, 96, 96, 96, 72, 96},
+       nullptr,
+       "Storage does not need to interrupt this second. Smallest action: use a quiet moment to "
+       "clear safe temporary files or old downloads. Expected interruption: a few minutes. "
+       "Expected benefit: protects caches, updates, and app reliability."},
+  };
+  for (const Row& row : rows) {
+    SystemSnapshot snapshot = calm_snapshot();
+    if (row.first_app) snapshot.applications.push_back(testing::application(row.first_app, 40));
+    EXPECT_EQ(primary_recommendation(snapshot, to_domain_scores(row.scores)).explanation,
+              row.explanation)
+        << (row.first_app ? row.first_app : "no application");
+  }
+}
+
 }  // namespace
 }  // namespace orvane
