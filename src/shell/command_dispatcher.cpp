@@ -1,6 +1,7 @@
 #include "shell/command_dispatcher.h"
 
 #include <cassert>
+#include <optional>
 
 namespace orvane {
 namespace {
@@ -36,8 +37,7 @@ std::string_view describe(ArgumentType type) {
   return "a value";
 }
 
-}  // namespace
-
+// Why `arguments` do not fit `spec`, checking keys in table order; nothing when they fit.
 std::optional<std::string> check_arguments(const CommandSpec& spec,
                                            const nlohmann::json& arguments) {
   const std::string command(spec.name);
@@ -57,6 +57,8 @@ std::optional<std::string> check_arguments(const CommandSpec& spec,
   }
   return std::nullopt;
 }
+
+}  // namespace
 
 void CommandDispatcher::register_operation(std::string_view name, CommandOperation operation) {
   assert(find_command_spec(name) != nullptr);

@@ -37,8 +37,4 @@ class CommandDispatcher {
   std::map<std::string, CommandOperation, std::less<>> operations_;
 };
 
-// Why `arguments` do not fit `spec`, checking keys in table order; nothing when they fit.
-std::optional<std::string> check_arguments(const CommandSpec& spec,
-                                           const nlohmann::json& arguments);
-
 }  // namespace orvane

@@ -129,7 +129,12 @@ TEST_F(CommandLine, ReportAndSnapshotFromRecordedTools) {
 
   const ProcessOutput plain = orvane({});
   EXPECT_EQ(plain.exit_status, 0);
-  EXPECT_EQ(plain.standard_output, text.standard_output);
+  // The same report, apart from the sampling time in the first line.
+  auto after_first_line = [](const std::string& report) {
+    return report.substr(report.find('\n'));
+  };
+  EXPECT_TRUE(plain.standard_output.starts_with("Orvane Today (macOS, Unix "));
+  EXPECT_EQ(after_first_line(plain.standard_output), after_first_line(text.standard_output));
   EXPECT_NE(plain.standard_error, "");
 
   const ProcessOutput snapshot = orvane({"snapshot"});
