@@ -1,9 +1,9 @@
 #include <iostream>
 
 #include "cli/reports.h"
-#include "models/read_today_orvane.h"
 #include "models/report_text.h"
 #include "models/today_orvane_json.h"
+#include "today/read_today_orvane.h"
 
 namespace orvane {
 

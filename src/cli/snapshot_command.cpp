@@ -1,8 +1,8 @@
 #include <iostream>
 
 #include "cli/reports.h"
-#include "collectors/macos/snapshot_json.h"
 #include "collectors/macos/system_snapshot.h"
+#include "models/system_snapshot_json.h"
 
 namespace orvane {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "collectors/macos/system_snapshot.h"
+#include "models/system_snapshot.h"
 #include "models/today_orvane.h"
 
 namespace orvane::flow_truth {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "collectors/macos/system_snapshot.h"
+#include "models/system_snapshot.h"
 #include "models/today_orvane.h"
 
 namespace orvane {

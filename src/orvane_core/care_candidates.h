@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "collectors/macos/system_snapshot.h"
+#include "models/system_snapshot.h"
 #include "models/today_orvane.h"
 #include "orvane_core/domain_health.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "collectors/macos/system_snapshot.h"
+#include "models/system_snapshot.h"
 #include "models/today_orvane.h"
 
 namespace orvane {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "collectors/macos/system_snapshot.h"
+#include "models/system_snapshot.h"
 #include "models/today_orvane.h"
 #include "orvane_core/domain_health.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "collectors/macos/system_snapshot.h"
+#include "models/system_snapshot.h"
 #include "orvane_core/domain_health.h"
 
 namespace orvane {

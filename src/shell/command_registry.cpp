@@ -1,8 +1,8 @@
 #include "shell/command_registry.h"
 
-#include "models/read_today_orvane.h"
 #include "models/today_orvane_json.h"
 #include "shell/window_control.h"
+#include "today/read_today_orvane.h"
 
 namespace orvane {
 namespace {

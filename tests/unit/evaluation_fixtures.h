@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "collectors/macos/system_snapshot.h"
+#include "models/system_snapshot.h"
 
 namespace orvane::testing {
 

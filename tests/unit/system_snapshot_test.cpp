@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "collectors/macos/snapshot_json.h"
+#include "models/system_snapshot_json.h"
 #include "test_support.h"
 
 namespace orvane {

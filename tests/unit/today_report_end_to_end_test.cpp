@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "models/read_today_orvane.h"
 #include "models/today_orvane_json.h"
 #include "test_support.h"
+#include "today/read_today_orvane.h"
 
 namespace orvane {
 namespace {

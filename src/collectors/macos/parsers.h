@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "collectors/macos/system_snapshot.h"
+#include "models/system_snapshot.h"
 #include "util/result.h"
 
 namespace orvane {

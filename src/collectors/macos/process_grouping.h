@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "collectors/macos/system_snapshot.h"
+#include "models/system_snapshot.h"
 
 namespace orvane {
 

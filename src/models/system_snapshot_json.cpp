@@ -1,4 +1,4 @@
-#include "collectors/macos/snapshot_json.h"
+#include "models/system_snapshot_json.h"
 
 #include "util/json_writer.h"
 

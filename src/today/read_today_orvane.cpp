@@ -1,4 +1,4 @@
-#include "models/read_today_orvane.h"
+#include "today/read_today_orvane.h"
 
 #include "collectors/macos/system_snapshot.h"
 #include "flow_truth/flow_adjustment.h"
