@@ -200,15 +200,16 @@ class ChildReader {
       if (exit_noticed && try_reap()) drain_pipes();
     }
     if (!reaped_) {
+      close_streams();  // whatever is left unread, a child still writing must not block on it
       while (::waitpid(pid_, &status_, 0) < 0) {
         if (errno != EINTR) {
-          const int error = errno;
-          reaped_ = true;  // nothing left to wait for
-          return Failure{describe_errno(error)};
+          wait_error_ = errno;
+          break;
         }
       }
       reaped_ = true;
     }
+    if (wait_error_ != 0) return Failure{describe_errno(wait_error_)};
     return status_;
   }
 
@@ -242,11 +243,14 @@ class ChildReader {
     }
   }
 
+  // True once the child is gone: reaped here, or (when the program lets children reap
+  // themselves) no longer there to wait for.
   bool try_reap() {
     pid_t done;
     while ((done = ::waitpid(pid_, &status_, WNOHANG)) < 0 && errno == EINTR) {
     }
-    if (done != pid_) return false;
+    if (done == 0) return false;
+    if (done < 0) wait_error_ = errno;
     reaped_ = true;
     return true;
   }
@@ -276,6 +280,7 @@ class ChildReader {
   Descriptor exit_notice_;
   bool reaped_ = false;
   int status_ = 0;
+  int wait_error_ = 0;
   std::array<char, 65536> buffer_;
 };
 
