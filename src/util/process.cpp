@@ -66,6 +66,16 @@ class Descriptor {
   int fd_;
 };
 
+// Nothing else of ours leaks into the child, whoever opened it without close-on-exec.
+int close_the_rest(posix_spawn_file_actions_t* actions) {
+#if defined(__linux__)
+  return ::posix_spawn_file_actions_addclosefrom_np(actions, STDERR_FILENO + 1);
+#else
+  (void)actions;
+  return 0;
+#endif
+}
+
 // posix_spawn's two setup objects, destroyed on every path. Each setup call is checked; the first
 // failure is kept and answers for all.
 class SpawnSetup {
@@ -88,10 +98,7 @@ class SpawnSetup {
                                              0));
     if (ok()) check(::posix_spawn_file_actions_adddup2(&actions_, output, STDOUT_FILENO));
     if (ok()) check(::posix_spawn_file_actions_adddup2(&actions_, error, STDERR_FILENO));
-      // Nothing else of ours leaks into the child, whoever opened it without close-on-exec.
-#if defined(__linux__)
-    if (ok()) check(::posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1));
-#endif
+    if (ok()) check(close_the_rest(&actions_));
   }
 
   // The child starts with no blocked signal and every signal at its default action, whatever
@@ -108,18 +115,10 @@ class SpawnSetup {
           ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
   }
 
-  bool ok() const {
-    return error_ == 0;
-  }
-  int error() const {
-    return error_;
-  }
-  const posix_spawn_file_actions_t* actions() const {
-    return &actions_;
-  }
-  const posix_spawnattr_t* attributes() const {
-    return &attributes_;
-  }
+  bool ok() const { return error_ == 0; }
+  int error() const { return error_; }
+  const posix_spawn_file_actions_t* actions() const { return &actions_; }
+  const posix_spawnattr_t* attributes() const { return &attributes_; }
 
  private:
   bool check(int result) {
