@@ -1,8 +1,8 @@
 // The large-file review panel ("Find large files and AI archives"): scan, filter, select, move
 // the selection to Trash, reveal a file. Owns the storage review state; the busy flag and the
 // status line are shared with the recovery-check panel.
-import { byteText, confirmAction, escapeHtml, invoke } from "./shared.js";
-import { failureText, setStorageStatus, storageShared } from "./storage_status.js";
+import { byteText, confirmAction, escapeHtml, failureText, invoke } from "./shared.js";
+import { setStorageStatus, storageShared } from "./storage_status.js";
 import { fileRowHtml } from "./storage_file_rows.js";
 
 // Files of at least 1 GiB are "large"; the rest are listed under the smaller-files disclosure.
@@ -91,11 +91,11 @@ function resultsHtml(scan) {
     `<h3>${escapeHtml(`Large files · ${large.length} files · ${byteText(totalBytes(large))}`)}</h3>` +
     `<p>${escapeHtml(`${eligible} large files eligible for review. Protected files cannot be selected.`)}</p>` +
     `<div class="large-file-actions">` +
-    `<button type="button" id="select-all-large" class="secondary-button"${disabledAttr(eligible === 0 || busy)}>Select all eligible large files</button>` +
-    `<button type="button" id="clear-file-selection" class="secondary-button"${disabledAttr(reviewState.selection.size === 0 || busy)}>Clear selection</button>` +
+    `<button type="button" id="select-all-large" class="button secondary-button"${disabledAttr(eligible === 0 || busy)}>Select all eligible large files</button>` +
+    `<button type="button" id="clear-file-selection" class="button secondary-button"${disabledAttr(reviewState.selection.size === 0 || busy)}>Clear selection</button>` +
     `</div>` +
     `<p class="large-file-selection" role="status">${escapeHtml(selectionLine)}</p>` +
-    `<button type="button" id="trash-large-files" class="primary-button"${disabledAttr(reviewState.selection.size === 0 || busy)}>Move selected to Trash…</button>` +
+    `<button type="button" id="trash-large-files" class="button primary-button"${disabledAttr(reviewState.selection.size === 0 || busy)}>Move selected to Trash…</button>` +
     (large.length === 0
       ? `<p class="large-file-empty">No files of 1 GB or more found in this scan.</p>`
       : `<div class="large-file-list">${fileListHtml(large)}</div>`) +
@@ -112,7 +112,7 @@ export function largeFilePanelHtml() {
     `<p class="kicker">Storage Mission</p>` +
     `<h2>Find large files and AI archives</h2>` +
     `<p class="recovery-intro">Start with files of 1 GB or more, largest first. Active history and recent files are protected. No file contents leave your Mac.</p>` +
-    `<button type="button" id="scan-large-files" class="primary-button"${disabledAttr(scanDisabled)}>${escapeHtml(scanButtonLabel())}</button>` +
+    `<button type="button" id="scan-large-files" class="button primary-button"${disabledAttr(scanDisabled)}>${escapeHtml(scanButtonLabel())}</button>` +
     `<p class="storage-status" role="status">${escapeHtml(storageShared.status)}</p>` +
     (scan ? resultsHtml(scan) : "") +
     `</section>`

@@ -90,9 +90,9 @@ export function previewPanelHtml(preview, action, explanation) {
     `<ul class="mission-file-list">${technicalLines(files)}</ul></details>` +
     explanationHtml(explanation) +
     `<div class="mission-preview-controls">` +
-    `<button type="button" class="secondary-button" data-mission-explain="${actionId}">Why?</button>` +
-    `<button type="button" class="secondary-button" data-mission-defer="${actionId}">Later</button>` +
-    `<button type="button" class="secondary-button" data-mission-cancel="${actionId}">Close</button>` +
+    `<button type="button" class="button secondary-button" data-mission-explain="${actionId}">Why?</button>` +
+    `<button type="button" class="button secondary-button" data-mission-defer="${actionId}">Later</button>` +
+    `<button type="button" class="button secondary-button" data-mission-cancel="${actionId}">Close</button>` +
     `</div></section>`
   );
 }

@@ -1,8 +1,15 @@
 // The Missions view: the day's top storage-care mission inside the Today view's recovery-plan
 // panel. Owns the mission state (top mission, loading, error, open detail panel, per-action
 // status overrides); the Today view only calls the exports below.
-import { confirmAction, escapeHtml, invoke, pageState, requestRefresh, setCareMessage } from "./shared.js";
-import { failureText } from "./storage_status.js";
+import {
+  confirmAction,
+  escapeHtml,
+  failureText,
+  invoke,
+  pageState,
+  requestRefresh,
+  setCareMessage,
+} from "./shared.js";
 import {
   actionLabel,
   actionStatus,
@@ -69,7 +76,7 @@ function errorPanelHtml() {
     `<h2>Today's mission could not be checked yet.</h2>` +
     careMessageHtml() +
     `<p class="mission-error-text">${escapeHtml(missionState.errorText)}</p>` +
-    `<button type="button" class="primary-button" data-mission-retry>Try again</button>` +
+    `<button type="button" class="button primary-button" data-mission-retry>Try again</button>` +
     `</section>`
   );
 }
@@ -107,9 +114,9 @@ function actionRowHtml(action) {
     (running ? `<progress class="mission-progress" aria-label="Cleaning"></progress>` : "") +
     `</div>` +
     `<div class="storage-action-controls">` +
-    `<button type="button" class="primary-button" data-mission-run="${escapeHtml(id)}"${runDisabled ? " disabled" : ""}>` +
+    `<button type="button" class="button primary-button" data-mission-run="${escapeHtml(id)}"${runDisabled ? " disabled" : ""}>` +
     `${escapeHtml(runButtonLabel(action, status))}</button>` +
-    `<button type="button" class="disclosure-button" data-mission-toggle-details="${escapeHtml(id)}"` +
+    `<button type="button" class="button disclosure-button" data-mission-toggle-details="${escapeHtml(id)}"` +
     ` aria-expanded="${previewOpen ? "true" : "false"}" aria-label="${escapeHtml(`${toggleWord} for ${title}`)}">` +
     `${previewOpen ? "Hide details" : "Details"}</button>` +
     `</div></div>` +

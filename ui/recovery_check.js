@@ -1,8 +1,8 @@
 // The recovery-check panel ("Find what is slowing your Mac"): runs the three-sample check and
 // compares each check with the one before. The care action flow of the Today view also runs it,
 // before and after an action, so the comparison shows what the action changed.
-import { byteText, escapeHtml, invoke, signedByteText } from "./shared.js";
-import { failureText, setStorageStatus, storageShared } from "./storage_status.js";
+import { byteText, escapeHtml, failureText, invoke, signedByteText } from "./shared.js";
+import { setStorageStatus, storageShared } from "./storage_status.js";
 
 // A fall of more than this many CPU percentage points counts as a clear fall.
 const CLEAR_FALL_POINTS = 5;
@@ -76,7 +76,7 @@ export function recoveryCheckPanelHtml() {
     `<h2>Find what is slowing your Mac</h2>` +
     `<p class="recovery-intro">A short check compares CPU, memory, swap and free disk space. Active projects stay protected.</p>` +
     `</div>` +
-    `<button type="button" id="check-recovery" class="primary-button"${disabled ? " disabled" : ""}>${escapeHtml(buttonLabel())}</button>` +
+    `<button type="button" id="check-recovery" class="button primary-button"${disabled ? " disabled" : ""}>${escapeHtml(buttonLabel())}</button>` +
     `</div>` +
     (latest ? latestHtml(latest) : "") +
     (latest && previous ? comparisonHtml(latest, previous) : "") +

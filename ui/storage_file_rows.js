@@ -19,7 +19,7 @@ export function fileRowHtml(file, selected, busy) {
     `<p class="large-file-meta">${escapeHtml(`${file.category} · ${file.owner} · Modified ${modifiedDate(file.modified)}`)}</p>` +
     `<p class="large-file-path">${escapeHtml(file.path)}</p>` +
     `<p class="large-file-guidance">${escapeHtml(file.guidance)}</p>` +
-    `<button type="button" class="secondary-button" data-reveal-file="${id}">Show in Finder</button>` +
+    `<button type="button" class="button secondary-button" data-reveal-file="${id}">Show in Finder</button>` +
     `</article>`
   );
 }

@@ -13,10 +13,3 @@ export const storageShared = {
 export function setStorageStatus(text) {
   storageShared.status = String(text ?? "");
 }
-
-// A failure from the native side arrives as its sentence; anything else is turned into text.
-export function failureText(error) {
-  if (typeof error === "string") return error;
-  if (error instanceof Error) return error.message;
-  return String(error);
-}
