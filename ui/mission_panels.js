@@ -85,9 +85,10 @@ export function previewPanelHtml(preview, action, explanation) {
     `<dt>What you'll notice</dt><dd>${escapeHtml(actionWhatYoullNotice(subject))}</dd>` +
     `</dl>` +
     `<details class="mission-disclosure"><summary>Files affected</summary>` +
-    `<ul class="mission-file-list">${fileLines(files)}</ul>${omittedNote(preview.omittedCount)}</details>` +
+    `<ul class="mission-file-list" tabindex="0" aria-label="Files affected">${fileLines(files)}</ul>` +
+    `${omittedNote(preview.omittedCount)}</details>` +
     `<details class="mission-disclosure"><summary>Show technical details</summary>` +
-    `<ul class="mission-file-list">${technicalLines(files)}</ul></details>` +
+    `<ul class="mission-file-list" tabindex="0" aria-label="Technical details">${technicalLines(files)}</ul></details>` +
     explanationHtml(explanation) +
     `<div class="mission-preview-controls">` +
     `<button type="button" class="button secondary-button" data-mission-explain="${actionId}">Why?</button>` +
