@@ -110,7 +110,7 @@ export function resultPanelHtml(result) {
     ? `Your Mac now has ${result.currentFreeSpace} available.`
     : "The action ran, but macOS has not reported the extra free space yet.";
   return (
-    `<section class="storage-action-detail storage-result" aria-label="${escapeHtml(`${result.title} result`)}">` +
+    `<section class="storage-action-detail storage-result${success ? "" : " is-partial"}" aria-label="${escapeHtml(`${result.title} result`)}">` +
     `<p class="small-label">${success ? "Done" : "Needs review"}</p>` +
     `<h3>${escapeHtml(heading)}</h3>` +
     `<div class="mission-tiles mission-tiles-three">` +
