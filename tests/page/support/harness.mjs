@@ -52,6 +52,7 @@ export async function openPage(suite, options = {}) {
   const context = await suite.browser.newContext({
     viewport: options.viewport ?? TODAY_SIZE,
     reducedMotion: options.reducedMotion ?? "no-preference",
+    ...(options.timezoneId ? { timezoneId: options.timezoneId } : {}),
   });
   const page = await context.newPage();
   const errors = [];
