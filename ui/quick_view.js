@@ -37,9 +37,7 @@ export function renderQuick(root, report) {
         ${DOMAINS.map((domain) => glanceLineHtml(domain, report[domain.key])).join("")}
       </ul>
       ${suggestion ? suggestionHtml(suggestion) : ""}
-      <button type="button" id="open-today-button" class="button primary-button open-today-button">
-        <span>Open Today</span><span class="chevron" aria-hidden="true">\u203a</span>
-      </button>
+      <button type="button" id="open-today-button" class="button primary-button open-today-button"><span>Open Today</span><span class="chevron" aria-hidden="true">\u203a</span></button>
     </section>
   </main>`;
 
