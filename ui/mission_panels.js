@@ -37,16 +37,17 @@ function technicalLines(files) {
   if (files.length === 0) {
     return `<li class="mission-file-empty">No technical file details available.</li>`;
   }
+  // Flat rows laid out by a grid: a preview can list 500 items, so every element counts.
   return files
     .map(
       (file) =>
-        `<li class="mission-technical-file"><div class="mission-technical-main">` +
+        `<li class="mission-technical-file">` +
         `<span class="mission-item-kind">${escapeHtml(file.itemKind)}</span>` +
         `<strong>${escapeHtml(file.name)}</strong>` +
         `<code class="mission-path">${escapeHtml(file.path)}</code>` +
-        `<span class="mission-file-reason">${escapeHtml(file.reason)}</span></div>` +
-        `<div class="mission-technical-side"><span>${escapeHtml(file.size)}</span>` +
-        `${safetyPill(file.confidence)}</div></li>`,
+        `<span class="mission-file-reason">${escapeHtml(file.reason)}</span>` +
+        `<span class="mission-technical-size">${escapeHtml(file.size)}</span>` +
+        `${safetyPill(file.confidence)}</li>`,
     )
     .join("");
 }
