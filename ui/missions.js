@@ -279,6 +279,7 @@ async function runAction(actionId, rerender) {
     );
     const snapshot = await invoke("get_orvane_missions", {});
     missionState.topMission = snapshot?.topMission ?? null;
+    missionState.nullAnswerAt = missionState.topMission ? null : Date.now();
   } catch (error) {
     missionState.overrides.set(actionId, "Ready");
     setCareMessage(failureText(error));
