@@ -22,9 +22,10 @@ import {
 import { missionTileHtml, previewPanelHtml, resultPanelHtml } from "./mission_panels.js";
 import { appendMissionEvent, missionEvent, missionsSnoozed, snoozeMissions } from "./mission_persistence.js";
 
-// A null top mission means no provider offers one; asking again on every render would poll the
-// disk walk continuously, so such an answer holds for a minute (the refresh period).
-const NULL_ANSWER_HOLD_MS = 60_000;
+// A null top mission means no provider offers one; asking again on every render would walk the
+// disk continuously. Such an answer holds for a little under the 60-second refresh period, so the
+// periodic refresh asks again about once a minute.
+const NULL_ANSWER_HOLD_MS = 50_000;
 
 const missionState = {
   topMission: null,

@@ -57,6 +57,28 @@ describe("loader", () => {
     }
   });
 
+  test("no mission on offer is asked for again once a minute, not at every render", async () => {
+    const { page, bridge, close } = await openToday(
+      suite,
+      { get_orvane_missions: { result: { topMission: null, otherOpportunities: [] } } },
+      { clock: new Date("2026-12-16T10:00:00") },
+    );
+    try {
+      await bridge.waitForCalls("get_orvane_missions", 1);
+      await bridge.fire("orvane-refresh");
+      await bridge.waitForCalls("update_tray_score", 2);
+      await page.clock.runFor(30_000);
+      await bridge.fire("orvane-refresh");
+      await bridge.waitForCalls("update_tray_score", 3);
+      assert.equal((await bridge.calls("get_orvane_missions")).length, 1);
+      assert.equal(await page.locator(".storage-recovery-panel").count(), 0);
+      await page.clock.runFor(31_000);
+      await bridge.waitForCalls("get_orvane_missions", 2);
+    } finally {
+      await close();
+    }
+  });
+
   test("a snoozed mission neither loads nor shows", async () => {
     const { page, bridge, close } = await openToday(suite, missionAnswers(), {
       storage: { "orvane-mission-later-until": String(Date.now() + 600_000) },
