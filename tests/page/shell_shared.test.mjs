@@ -203,6 +203,28 @@ describe("document", () => {
     await close();
   });
 
+  test("the heart of the loading screen breathes only when the system allows motion", async () => {
+    for (const [reducedMotion, expected] of [
+      ["no-preference", "heart-breathe"],
+      ["reduce", "none"],
+    ]) {
+      const { page, close } = await openPage(suite, {
+        reducedMotion,
+        answers: { get_today_orvane: { hold: true } },
+      });
+      await focusWindow(page);
+      await page.waitForSelector(".loading-shell .heart-sign");
+      assert.equal(await page.getAttribute(".heart-sign", "aria-hidden"), "true");
+      assert.equal(await page.textContent(".heart-sign"), "\u2665");
+      assert.equal(
+        await page.evaluate(() => getComputedStyle(document.querySelector(".heart-sign")).animationName),
+        expected,
+        reducedMotion,
+      );
+      await close();
+    }
+  });
+
   test("without the root element the script stops and registers nothing", async () => {
     const { page, bridge, errors, close } = await openPage(suite);
     await page.evaluate(() => document.getElementById("app").remove());
