@@ -68,7 +68,8 @@ function explanationHtml(explanation) {
 
 // `action` is the mission action the preview belongs to (absent when the reloaded mission no
 // longer lists it); its fixed wording falls back to the preview's own fields.
-export function previewPanelHtml(preview, action, explanation) {
+export function previewPanelHtml(answer, action, explanation) {
+  const preview = answer ?? {};
   const subject = action ?? { id: preview.actionId, title: preview.title, description: preview.whatIFound, interruption: preview.interruption };
   const files = Array.isArray(preview.files) ? preview.files : [];
   const safety = safetyOf(preview.confidence);
@@ -103,7 +104,8 @@ function tile(label, value) {
   return `<div class="mission-tile"><span class="mission-tile-label">${escapeHtml(label)}</span><strong>${escapeHtml(value)}</strong></div>`;
 }
 
-export function resultPanelHtml(result) {
+export function resultPanelHtml(answer) {
+  const result = answer ?? {};
   const success = result.success === true;
   const errors = Array.isArray(result.errors) ? result.errors : [];
   const heading = success ? `✓ ${result.title} complete.` : "Partly complete";
