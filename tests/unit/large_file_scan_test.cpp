@@ -284,7 +284,19 @@ TEST(LargeFileScan, EntryAndTimeLimitsMakeTheScanPartial) {
   EXPECT_TRUE(late.files.empty());
 }
 
-TEST(LargeFileScan, UnreadableFoldersAreSkippedAndOtherKindsIgnored) {
+TEST(LargeFileScan, PipesAndLinksToDevicesAreIgnored) {
+  ReviewHome home;
+  home.folder("Downloads");
+  ASSERT_EQ(::mkfifo(home.at("Downloads/pipe").c_str(), 0644), 0);
+  home.link("/dev/zero", "Downloads/zero");
+  FileRegistry registry;
+  const Scan found = scan_ok(registry);
+  EXPECT_TRUE(found.files.empty());
+  EXPECT_EQ(found.skipped, 0u);
+  EXPECT_EQ(found.scanned, 2u);
+}
+
+TEST(LargeFileScan, UnreadableFoldersAreSkipped) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   ReviewHome home;
   home.file("Documents/closed/big.bin", 20 * kMiB);
