@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -122,6 +123,13 @@ void BM_ScanLargeFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanLargeFiles)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
+double children_cpu_seconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_CHILDREN, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // The reference: `find` over the same roots with the same size tests, one run per threshold.
 void BM_FindSameRoots(benchmark::State& state) {
   auto& home = generated();
@@ -137,6 +145,7 @@ void BM_FindSameRoots(benchmark::State& state) {
     args.push_back(std::move(size));
   }
   size_t lines = 0;
+  const double children_before = children_cpu_seconds();
   for (auto _ : state) {
     lines = 0;
     for (const auto& [threshold, args] : arguments) {
@@ -150,6 +159,9 @@ void BM_FindSameRoots(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * home.entries));
   state.counters["found"] = static_cast<double>(lines);
+  // find's own processor time, which the benchmark's CPU column (this process) does not see.
+  state.counters["find_cpu_ms"] =
+      (children_cpu_seconds() - children_before) * 1000.0 / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_FindSameRoots)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
@@ -157,10 +169,16 @@ BENCHMARK(BM_FindSameRoots)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRea
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> milliseconds;
+  double scan_cpu_ms = 0;
+  double find_cpu_ms = 0;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs) {
       const std::string name = run.benchmark_name();
-      milliseconds[name.substr(0, name.find('/'))] = run.GetAdjustedRealTime();
+      const std::string base = name.substr(0, name.find('/'));
+      milliseconds[base] = run.GetAdjustedRealTime();
+      if (base == "BM_ScanLargeFiles") scan_cpu_ms = run.GetAdjustedCPUTime();
+      if (auto found = run.counters.find("find_cpu_ms"); found != run.counters.end())
+        find_cpu_ms = found->second.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -181,6 +199,8 @@ int main(int argc, char** argv) {
                 entries, entries / scan * 1000.0);
     std::printf("find: %.1f ms = %.0f entries/s\n", find, entries / find * 1000.0);
     std::printf("ratio find time / scan time: %.2f (goal >= 1)\n", find / scan);
+    std::printf("processor time: scan %.1f ms, find %.1f ms, ratio %.2f\n", reporter.scan_cpu_ms,
+                reporter.find_cpu_ms, reporter.find_cpu_ms / reporter.scan_cpu_ms);
   }
   benchmark::Shutdown();
   return 0;

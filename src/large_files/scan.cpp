@@ -127,13 +127,13 @@ class Walk {
       if (name == "." || name == "..") continue;
       if (limit_reached()) return false;
       ++entries_;
-      examine(entry, name, ::dirfd(dir.get()));
+      examine(entry, item->d_name, ::dirfd(dir.get()));
     }
   }
 
-  void examine(const WalkEntry& entry, std::string_view name, int folder_fd) {
+  void examine(const WalkEntry& entry, const char* name, int folder_fd) {
     struct stat info {};
-    if (::fstatat(folder_fd, std::string(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(folder_fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
       ++skipped_;
       return;
     }
@@ -143,7 +143,7 @@ class Walk {
         partial_ = true;
         return;
       }
-      std::string path = entry.folder + "/" + std::string(name);
+      std::string path = entry.folder + "/" + name;
       if (!contains(entry.root->category, "protected") && protected_component(path)) {
         ++skipped_;
         return;
@@ -157,12 +157,11 @@ class Walk {
     record(entry, name, info, bytes);
   }
 
-  void record(const WalkEntry& entry, std::string_view name, const struct stat& info,
-              uint64_t bytes) {
+  void record(const WalkEntry& entry, const char* name, const struct stat& info, uint64_t bytes) {
     LargeFile file;
     file.id = stamp_ + "-" + std::to_string(entries_);
     file.name = to_valid_utf8(name);
-    file.path = to_valid_utf8(entry.folder + "/" + std::string(name));
+    file.path = to_valid_utf8(entry.folder + "/" + name);
     file.bytes = bytes;
     file.modified = info.st_mtim.tv_sec < 0 ? 0 : static_cast<uint64_t>(info.st_mtim.tv_sec);
     file.category = entry.root->category;
