@@ -1,0 +1,59 @@
+#include "large_files/review_paths.h"
+
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "large_files/valid_utf8.h"
+#include "util/text.h"
+
+namespace orvane {
+namespace {
+
+std::vector<std::string_view> components(std::string_view path) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > start) parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+}  // namespace
+
+Result<std::string> home() {
+  const char* value = std::getenv("HOME");
+  if (value == nullptr || value[0] != '/') return Failure{kHomeUnavailable};
+  return std::string(value);
+}
+
+bool protected_component(std::string_view path) {
+  for (std::string_view part : components(path)) {
+    const std::string name = to_lower_ascii(to_valid_utf8(part));
+    if (name.ends_with(".app") || name.ends_with(".framework") || name.ends_with(".bundle") ||
+        name.ends_with(".xpc") || name == ".git" || name == "secrets" || name == "sessions" ||
+        name == "keychains") {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool is_canonical_path(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                       &std::free);
+  if (!resolved) return false;
+  return components(resolved.get()) == components(path);
+}
+
+std::string fingerprint(const struct stat& info) {
+  return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" +
+         std::to_string(info.st_size) + ":" + std::to_string(info.st_mtim.tv_sec) + ":" +
+         std::to_string(info.st_mtim.tv_nsec);
+}
+
+}  // namespace orvane

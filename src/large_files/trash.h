@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "large_files/file_registry.h"
+#include "large_files/large_file.h"
+#include "storage_recovery/care_lock.h"
+#include "util/platform_paths.h"
+#include "util/poisonable_mutex.h"
+#include "util/result.h"
+
+namespace orvane {
+
+// True only while the file at the recorded path is still the one the scan saw: no protected
+// component, no link or relative step in the path, a regular file, the same fingerprint.
+bool unchanged(const LargeFile& file);
+
+// What a move works with; tests substitute their own.
+struct TrashSeams {
+  FileRegistry* registry = &files();
+  PoisonableMutex* storage_lock = &care_lock();
+  std::string lsof = kLsofPath;  // run by path, never looked up
+};
+
+// Moves the files of the last scan named by `ids` into the home folder's .Trash as
+// "Orvane-{id}-{name}" after re-checking each one, and answers the sentence for the user. Holds
+// the storage lock throughout; renames only, never copies or deletes. Blocking.
+Result<std::string> trash(const std::vector<std::string>& ids, const TrashSeams& seams = {});
+
+}  // namespace orvane

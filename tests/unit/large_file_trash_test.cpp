@@ -1,0 +1,337 @@
+// Moving reviewed files to the Trash and revealing them, on real temporary home folders with the
+// real lsof (or a fake one where an outcome of lsof is under test).
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "large_files/reveal.h"
+#include "large_files/scan.h"
+#include "large_files/trash.h"
+#include "review_home.h"
+#include "test_support.h"
+
+namespace orvane {
+namespace {
+
+using testing::kMiB;
+using testing::ReviewHome;
+using testing::ScopedEnv;
+using testing::ScratchFolder;
+
+constexpr const char* kProtectedOrChanged =
+    "A selected file is protected or has changed. Scan again.";
+constexpr const char* kMovedTwo =
+    "Moved 2 files to Trash. You can restore them in Finder. This has not freed disk space; empty "
+    "Trash only after reviewing its contents.";
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool exists(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+class TrashReviewedFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home.folder(".Trash");
+    home.file("Downloads/a.zip", 30 * kMiB);
+    home.file("Downloads/b.dmg", 20 * kMiB);
+    home.file("Documents/c.pdf", 10 * kMiB);
+    home.file(".codex/sessions/live.jsonl", 5 * kMiB);
+    rescan();
+  }
+
+  void rescan() {
+    auto found = scan(registry);
+    if (!found) throw std::runtime_error(found.error());
+    ids.clear();
+    for (const LargeFile& file : found->files) ids[file.name] = file.id;
+  }
+
+  Result<std::string> move(const std::vector<std::string>& names) {
+    std::vector<std::string> selected;
+    for (const auto& name : names) selected.push_back(ids.count(name) ? ids.at(name) : name);
+    return trash(selected, seams);
+  }
+
+  size_t registry_size() {
+    return registry.with_files([](FileRegistry::Files& content) { return content.size(); })
+        .value_or(0);
+  }
+
+  std::string in_trash(const std::string& name) {
+    return home.at(".Trash/Orvane-" + ids.at(name) + "-" + name);
+  }
+
+  // Expects the failure `text` and that nothing moved and the registry kept the scan.
+  void expect_refused(const Result<std::string>& result, const std::string& text) {
+    ASSERT_FALSE(result) << result.value();
+    EXPECT_EQ(result.error(), text);
+    EXPECT_TRUE(exists(home.at("Downloads/a.zip")));
+    EXPECT_TRUE(exists(home.at("Downloads/b.dmg")));
+    EXPECT_TRUE(std::filesystem::is_empty(home.at(".Trash")));
+    EXPECT_EQ(registry_size(), 4u);
+  }
+
+  ReviewHome home;
+  FileRegistry registry;
+  PoisonableMutex storage_lock;
+  TrashSeams seams{&registry, &storage_lock};
+  std::map<std::string, std::string> ids;  // by file name
+};
+
+TEST_F(TrashReviewedFiles, MovesTheSelectedFilesUnderTheirTrashNames) {
+  const auto moved = move({"b.dmg", "a.zip"});
+  ASSERT_TRUE(moved) << moved.error();
+  EXPECT_EQ(moved.value(), kMovedTwo);
+  EXPECT_FALSE(exists(home.at("Downloads/a.zip")));
+  EXPECT_FALSE(exists(home.at("Downloads/b.dmg")));
+  EXPECT_EQ(std::filesystem::file_size(in_trash("a.zip")), 30 * kMiB);
+  EXPECT_EQ(std::filesystem::file_size(in_trash("b.dmg")), 20 * kMiB);
+  EXPECT_TRUE(exists(home.at("Documents/c.pdf")));
+  EXPECT_EQ(registry_size(), 0u);
+  // Every id of that scan is now unknown.
+  const auto again = move({"c.pdf"});
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error(), "Scan again: this review is out of date");
+}
+
+TEST_F(TrashReviewedFiles, RefusesEachFaultyRequestWithItsSentence) {
+  std::vector<std::string> too_many(501, ids.at("a.zip"));
+  expect_refused(move({}), "Select between 1 and 500 files");
+  expect_refused(move(too_many), "Select between 1 and 500 files");
+  expect_refused(move({"a.zip", "no-such-id"}), "Scan again: this review is out of date");
+  // A protected file named explicitly, behind a good one.
+  expect_refused(move({"a.zip", "live.jsonl"}), kProtectedOrChanged);
+}
+
+TEST_F(TrashReviewedFiles, AnIdFromAReplacedScanIsOutOfDate) {
+  const std::string old_id = ids.at("a.zip");
+  rescan();
+  ASSERT_NE(ids.at("a.zip"), old_id);
+  expect_refused(move({old_id}), "Scan again: this review is out of date");
+}
+
+TEST_F(TrashReviewedFiles, AFileChangedAfterTheScanIsRefused) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const std::string a = home.at("Downloads/a.zip");
+  const std::vector<Case> cases{
+      {"edited", [&] { std::ofstream(a, std::ios::app) << "more"; }},
+      {"touched", [&] { home.age("Downloads/a.zip", 40 * 86'400); }},
+      {"replaced by a file of the same name",
+       [&] {
+         std::filesystem::remove(a);
+         home.file("Downloads/a.zip", 30 * kMiB);
+       }},
+      {"replaced by a link",
+       [&] {
+         std::filesystem::rename(a, home.at("a.zip"));
+         home.link(home.at("a.zip"), "Downloads/a.zip");
+       }},
+      {"its folder replaced by a link",
+       [&] {
+         std::filesystem::rename(home.at("Downloads"), home.at("Moved"));
+         home.link(home.at("Moved"), "Downloads");
+       }},
+      {"removed", [&] { std::filesystem::remove(a); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(unchanged(
+        registry.with_files([&](auto& content) { return content.at(ids.at("a.zip")); }).value()));
+    c.change();
+    const auto result = move({"b.dmg", "a.zip"});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), kProtectedOrChanged);
+    EXPECT_TRUE(std::filesystem::is_empty(home.at(".Trash")));
+    // Put everything back as a fresh scan would find it.
+    if (std::filesystem::is_symlink(home.at("Downloads"))) {
+      std::filesystem::remove(home.at("Downloads"));
+      std::filesystem::rename(home.at("Moved"), home.at("Downloads"));
+    }
+    std::filesystem::remove(home.at("a.zip"));
+    std::filesystem::remove(a);
+    home.file("Downloads/a.zip", 30 * kMiB);
+    rescan();
+  }
+}
+
+TEST_F(TrashReviewedFiles, TheSameIdTwiceStopsAfterTheFirstMove) {
+  const auto result = move({"a.zip", "a.zip"});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "Moved 1 files to Trash; another file changed. Scan again.");
+  EXPECT_TRUE(exists(in_trash("a.zip")));
+  EXPECT_EQ(registry_size(), 4u);
+}
+
+TEST_F(TrashReviewedFiles, AFileOpenInAnyProcessStopsTheWholeMove) {
+  const int fd = ::open(home.at("Documents/c.pdf").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const auto result = move({"a.zip", "c.pdf"});
+  ::close(fd);
+  expect_refused(result,
+                 "A selected file is in use. Close its owning app yourself, then scan again.");
+  EXPECT_TRUE(exists(home.at("Documents/c.pdf")));
+}
+
+TEST_F(TrashReviewedFiles, EachUnclearAnswerOfLsofMovesNothing) {
+  ScratchFolder tools;
+  struct Case {
+    const char* script;  // sh body; empty: no program at all
+    const char* text;
+  };
+  for (const Case& c : {
+           Case{"", "Could not check whether selected files are open"},
+           Case{"echo p42; echo n/x; exit 0",
+                "A selected file is in use. Close its owning app yourself, then scan again."},
+           Case{"exit 0", "Could not reliably check open files. No files were moved."},
+           Case{"echo 'lsof: WARNING: can not stat' >&2; exit 1",
+                "Could not reliably check open files. No files were moved."},
+           Case{"kill -9 $$", "Could not reliably check open files. No files were moved."},
+       }) {
+    SCOPED_TRACE(c.script);
+    seams.lsof = tools.path() + "/lsof";
+    ::unlink(seams.lsof.c_str());
+    if (*c.script) tools.write("lsof", std::string("#!/bin/sh\n") + c.script + "\n", true);
+    expect_refused(move({"a.zip"}), c.text);
+  }
+
+  // A silent status 1 is the all-clear; the paths come after "--" in selection order.
+  tools.write("lsof", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + tools.path() + "/args'\nexit 1\n",
+              true);
+  const auto moved = move({"b.dmg", "a.zip"});
+  ASSERT_TRUE(moved) << moved.error();
+  EXPECT_EQ(read_text(tools.path() + "/args"), "-n\n-P\n-F\nn\n--\n" + home.at("Downloads/b.dmg") +
+                                                   "\n" + home.at("Downloads/a.zip") + "\n");
+}
+
+TEST_F(TrashReviewedFiles, AMissingOrRedirectedTrashMovesNothing) {
+  const char* text = "Trash is unavailable or redirected. No files were moved.";
+  std::filesystem::remove(home.at(".Trash"));
+  const auto missing = move({"a.zip"});
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), text);
+  home.folder("elsewhere");
+  home.link(home.at("elsewhere"), ".Trash");
+  const auto linked = move({"a.zip"});
+  ASSERT_FALSE(linked);
+  EXPECT_EQ(linked.error(), text);
+  EXPECT_TRUE(std::filesystem::is_empty(home.at("elsewhere")));
+  EXPECT_TRUE(exists(home.at("Downloads/a.zip")));
+}
+
+TEST_F(TrashReviewedFiles, ANameAlreadyInTheTrashStopsTheMove) {
+  std::ofstream(in_trash("b.dmg")) << "someone else's";
+  const auto result = move({"a.zip", "b.dmg"});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "Moved 1 files; Trash name collision. Scan again.");
+  EXPECT_EQ(read_text(in_trash("b.dmg")), "someone else's");
+  EXPECT_TRUE(exists(home.at("Downloads/b.dmg")));
+  EXPECT_TRUE(exists(in_trash("a.zip")));
+  EXPECT_EQ(registry_size(), 4u);
+}
+
+TEST_F(TrashReviewedFiles, ASecondOfThreeThatCannotMoveLeavesTheFirstInTheTrash) {
+  // A name that fits the folder but not the Trash once "Orvane-{id}-" is put in front of it:
+  // renaming fails even for the superuser.
+  const std::string long_name = std::string(240, 'x') + ".iso";
+  home.file("Downloads/" + long_name, 15 * kMiB);
+  rescan();
+  const auto result = move({"a.zip", long_name, "b.dmg"});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(),
+            "Moved 1 files to Trash; could not move " + long_name + ": File name too long");
+  EXPECT_TRUE(exists(in_trash("a.zip")));
+  EXPECT_TRUE(exists(home.at("Downloads/" + long_name)));
+  EXPECT_TRUE(exists(home.at("Downloads/b.dmg")));
+  EXPECT_EQ(registry_size(), 5u);
+}
+
+TEST_F(TrashReviewedFiles, BrokenLocksAndAMissingHome) {
+  {
+    ScopedEnv no_home("HOME", nullptr);
+    expect_refused(move({"a.zip"}), "Home folder unavailable");
+  }
+  PoisonableMutex broken_storage;
+  EXPECT_THROW((void)broken_storage.with_lock([]() -> bool { throw std::runtime_error("end"); }),
+               std::runtime_error);
+  const auto refused = trash({ids.at("a.zip")}, {&registry, &broken_storage});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Another storage action is in progress");
+
+  EXPECT_THROW((void)registry.with_files([](auto&) -> bool { throw std::runtime_error("end"); }),
+               std::runtime_error);
+  const auto busy = move({"a.zip"});
+  ASSERT_FALSE(busy);
+  EXPECT_EQ(busy.error(), "File review busy");
+  EXPECT_TRUE(exists(home.at("Downloads/a.zip")));
+}
+
+// Reveal goes through a fake `open` on ORVANE_TOOLS_DIR that records its arguments.
+class RevealLargeFile : public TrashReviewedFiles {
+ protected:
+  void use_open(const std::string& body) {
+    tools.write("open",
+                "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + tools.path() + "/calls'\n" + body + "\n",
+                true);
+  }
+  std::string calls() { return read_text(tools.path() + "/calls"); }
+
+  ScratchFolder tools;
+  ScopedEnv tools_dir{"ORVANE_TOOLS_DIR", tools.path().c_str()};
+  ScopedEnv path{"PATH", (tools.path() + "/no-such-folder").c_str()};
+};
+
+TEST_F(RevealLargeFile, RevealsAnyFileOfTheLastScanByItsPath) {
+  use_open("exit 0");
+  ASSERT_TRUE(reveal(ids.at("a.zip"), registry));
+  // Protected files can be shown too.
+  ASSERT_TRUE(reveal(ids.at("live.jsonl"), registry));
+  EXPECT_EQ(calls(), "-R\n" + home.at("Downloads/a.zip") + "\n-R\n" +
+                         home.at(".codex/sessions/live.jsonl") + "\n");
+}
+
+TEST_F(RevealLargeFile, FailuresAndUnknownIds) {
+  use_open("exit 3");
+  const auto unknown = reveal("1-1", registry);
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error(), "Scan again to review this file");
+  EXPECT_EQ(calls(), "");  // no process started
+
+  const auto failed = reveal(ids.at("a.zip"), registry);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "Finder could not reveal the file");
+
+  ::unlink((tools.path() + "/open").c_str());
+  const auto missing = reveal(ids.at("a.zip"), registry);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "No such file or directory");
+
+  EXPECT_THROW((void)registry.with_files([](auto&) -> bool { throw std::runtime_error("end"); }),
+               std::runtime_error);
+  const auto busy = reveal(ids.at("a.zip"), registry);
+  ASSERT_FALSE(busy);
+  EXPECT_EQ(busy.error(), "File review busy");
+}
+
+}  // namespace
+}  // namespace orvane
