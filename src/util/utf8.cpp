@@ -1,5 +1,6 @@
 #include "util/utf8.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace orvane {
@@ -20,42 +21,110 @@ std::string describe(std::string_view text, size_t offset, size_t length) {
   return "invalid UTF-8 sequence (" + bytes + ") at byte " + std::to_string(offset);
 }
 
+// The sequence starting at `i`: its length when valid; otherwise `valid` is false and the length
+// covers the bytes that belong to the invalid part (at least one).
+struct Sequence {
+  bool valid = true;
+  size_t length = 1;
+  size_t declared = 1;  // the length its lead byte announces
+};
+
+Sequence sequence_at(std::string_view text, size_t i) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  if (lead < 0x80) return {};
+  size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return {false, 1, 1};
+  }
+  for (size_t k = 1; k < length; ++k) {
+    if (i + k >= text.size()) return {false, k, length};
+    const auto byte = static_cast<unsigned char>(text[i + k]);
+    const unsigned char lo = k == 1 ? low : 0x80;
+    const unsigned char hi = k == 1 ? high : 0xBF;
+    if (byte < lo || byte > hi) return {false, k, k + 1};
+  }
+  return {true, length, length};
+}
+
+uint32_t code_point_at(std::string_view text, size_t i, size_t length) {
+  const auto byte = [&](size_t k) { return static_cast<uint32_t>(static_cast<unsigned char>(text[i + k])); };
+  switch (length) {
+    case 1:
+      return byte(0);
+    case 2:
+      return (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
+    case 3:
+      return (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+    default:
+      return (byte(0) & 0x07) << 18 | (byte(1) & 0x3F) << 12 | (byte(2) & 0x3F) << 6 |
+             (byte(3) & 0x3F);
+  }
+}
+
+bool is_unicode_space(uint32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
+}
+
 }  // namespace
 
 std::optional<std::string> describe_invalid_utf8(std::string_view text) {
   size_t i = 0;
-  const size_t n = text.size();
-  while (i < n) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;   // no overlong forms
-      if (lead == 0xED) high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-    } else {
-      return describe(text, i, 1);
-    }
-    for (size_t k = 1; k < length; ++k) {
-      if (i + k >= n) return describe(text, i, length);
-      const auto byte = static_cast<unsigned char>(text[i + k]);
-      const unsigned char lo = k == 1 ? low : 0x80;
-      const unsigned char hi = k == 1 ? high : 0xBF;
-      if (byte < lo || byte > hi) return describe(text, i, k + 1);
-    }
-    i += length;
+  while (i < text.size()) {
+    const Sequence sequence = sequence_at(text, i);
+    if (!sequence.valid) return describe(text, i, sequence.declared);
+    i += sequence.length;
   }
   return std::nullopt;
+}
+
+std::string decode_utf8_lossy(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    const Sequence sequence = sequence_at(text, i);
+    if (sequence.valid)
+      out.append(text.substr(i, sequence.length));
+    else
+      out.append("\xEF\xBF\xBD");  // U+FFFD
+    i += sequence.length;
+  }
+  return out;
+}
+
+std::string_view trim_unicode_space(std::string_view text) {
+  // Leading: decode forwards.
+  while (!text.empty()) {
+    const Sequence sequence = sequence_at(text, 0);
+    if (!sequence.valid || !is_unicode_space(code_point_at(text, 0, sequence.length))) break;
+    text.remove_prefix(sequence.length);
+  }
+  // Trailing: step back to the start of the last character.
+  while (!text.empty()) {
+    size_t start = text.size() - 1;
+    while (start > 0 && text.size() - start < 4 &&
+           (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+      --start;
+    const Sequence sequence = sequence_at(text, start);
+    if (!sequence.valid || start + sequence.length != text.size() ||
+        !is_unicode_space(code_point_at(text, start, sequence.length)))
+      break;
+    text.remove_suffix(sequence.length);
+  }
+  return text;
 }
 
 }  // namespace orvane

@@ -11,3 +11,14 @@ namespace orvane {
 std::optional<std::string> describe_invalid_utf8(std::string_view text);
 
 }  // namespace orvane
+
+namespace orvane {
+
+// `text` with every invalid UTF-8 sequence replaced by U+FFFD, one replacement for each maximal
+// invalid part, as decoders that never fail do it.
+std::string decode_utf8_lossy(std::string_view text);
+
+// Valid UTF-8 without the Unicode white space (White_Space property) at both ends.
+std::string_view trim_unicode_space(std::string_view text);
+
+}  // namespace orvane
