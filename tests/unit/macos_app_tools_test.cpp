@@ -2,6 +2,7 @@
 // processes of this user, desktop entries in a private data folder and a private session bus.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -69,12 +70,16 @@ class Children {
   }
 
   // Runs `program` (a copy of sleep) with `argv0`; returns once it runs the program.
-  pid_t start(const std::string& program, const std::string& argv0, bool ignore_term = false) {
+  pid_t start(const std::string& program, const std::string& argv0, bool ignore_term = false,
+              uid_t user = ::geteuid()) {
     int exec_done[2];  // closed by the exec, so the read below returns once it runs
     if (::pipe2(exec_done, O_CLOEXEC) != 0) return -1;
     pid_t pid = ::fork();
     if (pid == 0) {
       if (ignore_term) ::signal(SIGTERM, SIG_IGN);  // an ignored signal stays ignored in exec
+      if (user != ::geteuid() &&
+          (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0))
+        ::_exit(126);
       char* argv[] = {const_cast<char*>(argv0.c_str()), const_cast<char*>("600"), nullptr};
       ::execv(program.c_str(), argv);
       ::_exit(127);
@@ -410,6 +415,31 @@ TEST_F(AppTools, KillallOnlyEverSendsSigterm) {
   EXPECT_EQ(children.end_signal(polite), SIGTERM);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_TRUE(children.running(stubborn)) << "a process that ignores SIGTERM must survive";
+}
+
+TEST_F(AppTools, OtherUsersProcessesAreNeverTouched) {
+  if (::geteuid() != 0) GTEST_SKIP() << "starting another user's process needs root";
+  if (firefox_running()) GTEST_SKIP() << "a Firefox of this user is running";
+  // The other user must be able to run the copies.
+  fs::permissions(folder.path(), fs::perms::owner_all | fs::perms::others_exec);
+  fs::permissions(path("bin"), fs::perms::owner_all | fs::perms::others_exec);
+  const uid_t nobody = 65534;
+  const std::string firefox = program_named("firefox");
+  const std::string name = "ovother" + std::to_string(::getpid() % 100000);
+  const std::string other = program_named(name);
+  for (const auto& program : {firefox, other})
+    fs::permissions(program, fs::perms::owner_all | fs::perms::others_exec);
+  pid_t their_browser = children.start(firefox, "firefox", false, nobody);
+  pid_t their_program = children.start(other, name, false, nobody);
+
+  EXPECT_EQ(run_tool("osascript", {"-e", "application \"Firefox\" is running"}).out, "false\n");
+  EXPECT_EQ(run_tool("osascript", {"-e", "tell application \"Firefox\" to quit"}).status, 0);
+  ToolRun killed = run_tool("killall", {name});
+  EXPECT_EQ(killed.status, 1);
+  EXPECT_EQ(killed.err, "killall: No matching processes belonging to you were found\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(children.running(their_browser));
+  EXPECT_TRUE(children.running(their_program));
 }
 
 TEST_F(AppTools, FinderIsTheFileManager) {
