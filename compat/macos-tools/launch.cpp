@@ -53,10 +53,12 @@ class Spawn {
   void change_folder(const std::string& folder) {
     if (ready_) check(posix_spawn_file_actions_addchdir_np(&actions_, folder.c_str()));
   }
-  // Returns 0 or the errno of the first step that failed.
-  int start(const std::vector<std::string>& arguments, short flags, pid_t& pid) {
+  // Returns 0 or the errno of the first step that failed. `program` is found through PATH
+  // unless it holds a '/'; without `environment` the child gets ours.
+  int start(const std::string& program, const std::vector<std::string>& arguments, short flags,
+            pid_t& pid, const std::vector<std::string>* environment = nullptr) {
     if (!ready_ || error_) return error_;
-    if (arguments.empty() || arguments[0].empty()) return ENOENT;
+    if (program.empty() || arguments.empty()) return ENOENT;
     check(posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1));
     check(posix_spawnattr_setflags(&attributes_,
                                    flags | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
@@ -64,7 +66,13 @@ class Spawn {
     std::vector<char*> argv;
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    return ::posix_spawnp(&pid, argv[0], &actions_, &attributes_, argv.data(), environ);
+    std::vector<char*> envp;
+    if (environment) {
+      for (const auto& variable : *environment) envp.push_back(const_cast<char*>(variable.c_str()));
+      envp.push_back(nullptr);
+    }
+    return ::posix_spawnp(&pid, program.c_str(), &actions_, &attributes_, argv.data(),
+                          environment ? envp.data() : environ);
   }
 
  private:
@@ -79,7 +87,10 @@ class Spawn {
 
 }  // namespace
 
-int start_detached(const std::vector<std::string>& arguments, const std::string& folder) {
+namespace {
+
+int start_detached(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::string& folder, const std::vector<std::string>* environment) {
   Spawn spawn;
   spawn.open_null(STDIN_FILENO, O_RDONLY);
   spawn.open_null(STDOUT_FILENO, O_WRONLY);
@@ -88,7 +99,19 @@ int start_detached(const std::vector<std::string>& arguments, const std::string&
   pid_t pid = 0;
   // Its own session: it outlives this tool and is not ended with the terminal or group that
   // started us. It is left to the system to reap once we have gone.
-  return spawn.start(arguments, POSIX_SPAWN_SETSID, pid);
+  return spawn.start(program, arguments, POSIX_SPAWN_SETSID, pid, environment);
+}
+
+}  // namespace
+
+int start_detached(const std::vector<std::string>& arguments, const std::string& folder) {
+  if (arguments.empty()) return ENOENT;
+  return start_detached(arguments[0], arguments, folder, nullptr);
+}
+
+int start_detached(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::string& folder, const std::vector<std::string>& environment) {
+  return start_detached(program, arguments, folder, &environment);
 }
 
 Finished run_and_wait(const std::vector<std::string>& arguments) {
@@ -106,7 +129,7 @@ Finished run_and_wait(const std::vector<std::string>& arguments) {
     spawn.open_null(STDIN_FILENO, O_RDONLY);
     spawn.open_null(STDOUT_FILENO, O_WRONLY);
     spawn.dup_to(errors, STDERR_FILENO);
-    finished.error = spawn.start(arguments, 0, pid);
+    finished.error = arguments.empty() ? ENOENT : spawn.start(arguments[0], arguments, 0, pid);
   }
   if (finished.error) {
     ::close(errors);

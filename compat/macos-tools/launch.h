@@ -12,6 +12,11 @@ namespace compat {
 // it. Returns 0, or the errno of why it could not be started.
 int start_detached(const std::vector<std::string>& arguments, const std::string& folder);
 
+// The same for `program` (a path) with `arguments` as its whole argument list (its own name
+// first) and `environment` as its environment.
+int start_detached(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::string& folder, const std::vector<std::string>& environment);
+
 struct Finished {
   int error = 0;             // errno when the program could not be started
   bool succeeded = false;    // exited with status 0

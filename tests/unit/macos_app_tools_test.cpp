@@ -5,9 +5,11 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -442,15 +444,47 @@ TEST_F(AppTools, OtherUsersProcessesAreNeverTouched) {
   EXPECT_TRUE(children.running(their_program));
 }
 
-TEST_F(AppTools, FinderIsTheFileManager) {
+// This user's processes called `name` (the kernel's name), other than the ones listed.
+std::vector<pid_t> processes_called(const std::string& name, const std::vector<pid_t>& except) {
+  std::vector<pid_t> found;
   for (const auto& entry : fs::directory_iterator("/proc")) {
-    if (read_text(entry.path().string() + "/comm") == "spacefm\n")
-      GTEST_SKIP() << "a real spacefm is running";
+    const std::string pid_text = entry.path().filename().string();
+    if (pid_text.find_first_not_of("0123456789") != std::string::npos) continue;
+    struct stat info {};
+    if (::stat(entry.path().c_str(), &info) != 0 || info.st_uid != ::geteuid()) continue;
+    if (read_text(entry.path().string() + "/comm") != name + "\n") continue;
+    pid_t pid = static_cast<pid_t>(std::stol(pid_text));
+    if (std::find(except.begin(), except.end(), pid) == except.end()) found.push_back(pid);
   }
+  return found;
+}
+
+TEST_F(AppTools, FinderIsTheFileManagerAndComesBackAsItWas) {
+  if (!processes_called("spacefm", {}).empty()) GTEST_SKIP() << "a real spacefm is running";
   pid_t manager = children.start(program_named("spacefm"), "spacefm");
   ToolRun run = run_tool("killall", {"Finder"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(children.end_signal(manager), SIGTERM);
+  // Started again with the same program and arguments, by itself and not by us.
+  std::vector<pid_t> again;
+  for (int i = 0; i < 100 && again.empty(); ++i) {
+    again = processes_called("spacefm", {manager});
+    if (again.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_EQ(again.size(), 1u);
+  const std::string folder = "/proc/" + std::to_string(again[0]);
+  EXPECT_EQ(read_text(folder + "/cmdline"), std::string("spacefm\0"
+                                                        "600\0",
+                                                        12));
+  EXPECT_EQ(fs::read_symlink(folder + "/exe"), program_named("spacefm"));
+  ::kill(again[0], SIGTERM);
+
+  // One that does not close is neither forced nor started a second time.
+  pid_t stubborn = children.start(program_named("spacefm"), "spacefm", /*ignore_term=*/true);
+  run = run_tool("killall", {"Finder"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(children.running(stubborn));
+  EXPECT_EQ(processes_called("spacefm", {stubborn, again[0]}), std::vector<pid_t>{});
 }
 
 // The care actions with the stand-ins as their tools.
