@@ -21,17 +21,15 @@ std::string describe(std::string_view text, size_t offset, size_t length) {
   return "invalid UTF-8 sequence (" + bytes + ") at byte " + std::to_string(offset);
 }
 
-// The sequence starting at `i`: its length when valid; otherwise `valid` is false and the length
-// covers the bytes that belong to the invalid part (at least one).
 struct Sequence {
-  bool valid = true;
-  size_t length = 1;
-  size_t declared = 1;  // the length its lead byte announces
+  bool valid = false;
+  size_t length = 0;  // of the valid sequence, or of the bytes that show the fault
 };
 
-Sequence sequence_at(std::string_view text, size_t i) {
+// The UTF-8 sequence that starts at `i` (which must be inside `text`).
+Sequence read_sequence(std::string_view text, size_t i) {
   const auto lead = static_cast<unsigned char>(text[i]);
-  if (lead < 0x80) return {};
+  if (lead < 0x80) return {true, 1};
   size_t length = 0;
   unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
   if (lead >= 0xC2 && lead <= 0xDF) {
@@ -45,16 +43,26 @@ Sequence sequence_at(std::string_view text, size_t i) {
     if (lead == 0xF0) low = 0x90;
     if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
   } else {
-    return {false, 1, 1};
+    return {false, 1};
   }
   for (size_t k = 1; k < length; ++k) {
-    if (i + k >= text.size()) return {false, k, length};
+    if (i + k >= text.size()) return {false, length};
     const auto byte = static_cast<unsigned char>(text[i + k]);
     const unsigned char lo = k == 1 ? low : 0x80;
     const unsigned char hi = k == 1 ? high : 0xBF;
-    if (byte < lo || byte > hi) return {false, k, k + 1};
+    if (byte < lo || byte > hi) return {false, k + 1};
   }
-  return {true, length, length};
+  return {true, length};
+}
+
+// How many bytes one replacement character stands for when the sequence at `i` is invalid: the
+// longest start of a sequence that could still have been valid, at least one byte.
+size_t invalid_part_length(std::string_view text, size_t i, const Sequence& sequence) {
+  if (sequence.length <= 1) return 1;
+  // Cut short by the end of the text: every byte up to there belonged to it.
+  if (i + sequence.length > text.size()) return text.size() - i;
+  // Otherwise the last byte shown is the one that broke it; it starts afresh.
+  return sequence.length - 1;
 }
 
 uint32_t code_point_at(std::string_view text, size_t i, size_t length) {
@@ -80,16 +88,47 @@ bool is_unicode_space(uint32_t c) {
          c == 0x3000;
 }
 
+void append_hex(std::string& out, const char* form, unsigned value) {
+  char escaped[12];
+  std::snprintf(escaped, sizeof escaped, form, value);
+  out += escaped;
+}
+
 }  // namespace
 
 std::optional<std::string> describe_invalid_utf8(std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
-    const Sequence sequence = sequence_at(text, i);
-    if (!sequence.valid) return describe(text, i, sequence.declared);
+    const Sequence sequence = read_sequence(text, i);
+    if (!sequence.valid) return describe(text, i, sequence.length);
     i += sequence.length;
   }
   return std::nullopt;
+}
+
+std::string terminal_safe(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const Sequence sequence = read_sequence(text, i);
+    if (!sequence.valid) {
+      append_hex(out, "\\x%02x", byte);
+      ++i;
+    } else if (byte < 0x20 || byte == 0x7F) {
+      append_hex(out, "\\x%02x", byte);
+      ++i;
+    } else if (byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      // U+0080 to U+009F: C1 controls, which some terminals obey like escape sequences.
+      append_hex(out, "\\u%04x", static_cast<unsigned char>(text[i + 1]));
+      i += 2;
+    } else {
+      out.append(text.substr(i, sequence.length));
+      i += sequence.length;
+    }
+  }
+  return out;
 }
 
 std::string decode_utf8_lossy(std::string_view text) {
@@ -97,30 +136,31 @@ std::string decode_utf8_lossy(std::string_view text) {
   out.reserve(text.size());
   size_t i = 0;
   while (i < text.size()) {
-    const Sequence sequence = sequence_at(text, i);
-    if (sequence.valid)
+    const Sequence sequence = read_sequence(text, i);
+    if (sequence.valid) {
       out.append(text.substr(i, sequence.length));
-    else
+      i += sequence.length;
+    } else {
       out.append("\xEF\xBF\xBD");  // U+FFFD
-    i += sequence.length;
+      i += invalid_part_length(text, i, sequence);
+    }
   }
   return out;
 }
 
 std::string_view trim_unicode_space(std::string_view text) {
-  // Leading: decode forwards.
   while (!text.empty()) {
-    const Sequence sequence = sequence_at(text, 0);
+    const Sequence sequence = read_sequence(text, 0);
     if (!sequence.valid || !is_unicode_space(code_point_at(text, 0, sequence.length))) break;
     text.remove_prefix(sequence.length);
   }
-  // Trailing: step back to the start of the last character.
   while (!text.empty()) {
+    // Back to the start of the last character.
     size_t start = text.size() - 1;
     while (start > 0 && text.size() - start < 4 &&
            (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
       --start;
-    const Sequence sequence = sequence_at(text, start);
+    const Sequence sequence = read_sequence(text, start);
     if (!sequence.valid || start + sequence.length != text.size() ||
         !is_unicode_space(code_point_at(text, start, sequence.length)))
       break;

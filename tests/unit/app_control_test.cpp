@@ -256,9 +256,9 @@ TEST_F(AppControl, ToolsThatCannotBeStartedGiveTheSystemsReason) {
   EXPECT_EQ(open_application("Firefox").error(),
             "Could not open Firefox: No such file or directory");
   tools.set("open", "");
+  // Found, but not executable: that is the reason given.
   ::chmod((tools.path() + "/open").c_str(), 0644);
-  EXPECT_EQ(open_application("Firefox").error(),
-            "Could not open Firefox: No such file or directory");
+  EXPECT_EQ(open_application("Firefox").error(), "Could not open Firefox: Permission denied");
 }
 
 TEST_F(AppControl, ToolsNeitherReadOurInputNorWriteToOurOutput) {
