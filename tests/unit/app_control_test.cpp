@@ -15,6 +15,7 @@
 #include "shell/blocking_call.h"
 #include "shell/command_registry.h"
 #include "test_support.h"
+#include "util/process.h"
 
 namespace orvane {
 namespace {
@@ -270,6 +271,26 @@ TEST_F(AppControl, ToolsNeitherReadOurInputNorWriteToOurOutput) {
   std::ifstream input(tools.scratch() + "/input");
   EXPECT_TRUE(input.good());
   EXPECT_EQ(input.peek(), std::ifstream::traits_type::eof());
+}
+
+TEST_F(AppControl, ASessionsOutputCarriesOnlyItsAnswers) {
+  tools.set("killall", "echo noise; echo more noise >&2\n");
+  tools.set("osascript", "echo chatter\n");
+  ScratchFolder requests;
+  requests.write(
+      "lines",
+      R"({"command":"perform_care_action","args":{"actionKind":"restartFinder","target":""}})"
+      "\n"
+      R"({"command":"perform_care_action","args":{"actionKind":"quitApp","target":"Firefox"}})"
+      "\n");
+  auto session =
+      run_process(ORVANE_BINARY, {"session", "--allow-changes"}, requests.path() + "/lines");
+  ASSERT_TRUE(session) << session.error();
+  EXPECT_EQ(session->exit_status, 0);
+  EXPECT_EQ(
+      session->standard_output,
+      "{\"ok\":\"Finder has been restarted.\"}\n{\"ok\":\"Firefox has been asked to quit.\"}\n");
+  EXPECT_EQ(session->standard_error, "noise\nmore noise\nchatter\n");
 }
 
 class NoDesktop final : public Desktop {
