@@ -82,24 +82,21 @@ const DesktopEntry* find_by_id(const std::vector<DesktopEntry>& entries, std::st
 
 int open_application(std::string_view name) {
   auto entries = load_desktop_entries();
-  const DesktopEntry* by_product = nullptr;
-  const DesktopEntry* hidden_match = nullptr;  // NoDisplay: a last resort
+  // By the entry's own Name first, then by the browser it runs; entries kept out of menus last.
+  const DesktopEntry* best = nullptr;
+  int best_rank = 4;
   for (auto& entry : entries) {
     if (!launchable(entry)) continue;
     auto product = browser_product(base_name(exec_program(exec_arguments(entry.exec))));
-    bool named = entry.name == name;
-    bool product_named = product && *product == name;
-    if (!named && !product_named) continue;
-    if (entry.no_display) {
-      if (!hidden_match) hidden_match = &entry;
-    } else if (named && !product) {
-      return launch(entry, name);
-    } else if (product_named && !by_product) {
-      by_product = &entry;
+    int rank = entry.name == name ? 0 : product && *product == name ? 1 : -1;
+    if (rank < 0) continue;
+    if (entry.no_display) rank += 2;
+    if (rank < best_rank) {
+      best = &entry;
+      best_rank = rank;
     }
   }
-  if (by_product) return launch(*by_product, name);
-  if (hidden_match) return launch(*hidden_match, name);
+  if (best) return launch(*best, name);
   complain("open", "Unable to find application named '" + printable(name) + "'");
   return 1;
 }

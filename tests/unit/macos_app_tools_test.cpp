@@ -285,6 +285,15 @@ TEST_F(AppTools, OpenStartsApplicationsThroughTheirDesktopEntries) {
   desktop_entry("sample.desktop", "Name=Sample Editor\nName[de]=Beispiel\nExec=\"" +
                                       marker_program("sample editor", "sample") +
                                       "\" --new-window %U\n");
+  // A helper kept out of menus under the same name loses to the real entry.
+  desktop_entry("a-sample-helper.desktop", "Name=Sample Editor\nNoDisplay=true\nExec=" +
+                                               marker_program("sample-helper", "helper") + "\n");
+  // An entry's own Name wins over a browser that ps would give the same name.
+  desktop_entry("chromium.desktop",
+                "Name=Chromium\nExec=" + marker_program("chromium", "chromium") + " %U\n");
+  desktop_entry(
+      "google-chrome.desktop",
+      "Name=Google Chrome\nExec=" + marker_program("google-chrome-stable", "chrome") + " %U\n");
   // Named by the browser it is, as ps names its processes.
   desktop_entry("firefox-esr.desktop",
                 "Name=Firefox ESR\nExec=" + marker_program("firefox-esr", "firefox") + " %u\n");
@@ -305,6 +314,8 @@ TEST_F(AppTools, OpenStartsApplicationsThroughTheirDesktopEntries) {
   const std::vector<Case> cases = {
       {{"-a", "Sample Editor"}, "sample", "--new-window|" + path("home") + "\n"},
       {{"-a", "Firefox"}, "firefox", path("home") + "\n"},
+      {{"-a", "Google Chrome"}, "chrome", path("home") + "\n"},
+      {{"-a", "Chromium"}, "chromium", path("home") + "\n"},
       {{"x-apple.systempreferences:com.apple.settings.Storage"}, "storage", path("home") + "\n"},
       {{"-b", "com.apple.systempreferences"}, "settings", "--overview|" + path("work") + "\n"},
       {{"-b", "org.example-Tool"}, "tool", path("home") + "\n"},
@@ -317,6 +328,7 @@ TEST_F(AppTools, OpenStartsApplicationsThroughTheirDesktopEntries) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(wait_for_file(path("launched-" + c.tag)), c.marker);
   }
+  EXPECT_FALSE(fs::exists(path("launched-helper")));
 }
 
 TEST_F(AppTools, RevealAsksTheSessionsFileManager) {
@@ -444,7 +456,7 @@ TEST_F(AppTools, OtherUsersProcessesAreNeverTouched) {
   EXPECT_TRUE(children.running(their_program));
 }
 
-// This user's processes called `name` (the kernel's name), other than the ones listed.
+// This user's running processes called `name` (the kernel's name), other than the ones listed.
 std::vector<pid_t> processes_called(const std::string& name, const std::vector<pid_t>& except) {
   std::vector<pid_t> found;
   for (const auto& entry : fs::directory_iterator("/proc")) {
@@ -453,6 +465,10 @@ std::vector<pid_t> processes_called(const std::string& name, const std::vector<p
     struct stat info {};
     if (::stat(entry.path().c_str(), &info) != 0 || info.st_uid != ::geteuid()) continue;
     if (read_text(entry.path().string() + "/comm") != name + "\n") continue;
+    // Zombies (ended, not yet reaped by whoever adopted them) do not run.
+    const std::string stat_text = read_text(entry.path().string() + "/stat");
+    const size_t end_of_name = stat_text.rfind(')');
+    if (end_of_name == std::string::npos || stat_text.substr(end_of_name + 2, 1) == "Z") continue;
     pid_t pid = static_cast<pid_t>(std::stol(pid_text));
     if (std::find(except.begin(), except.end(), pid) == except.end()) found.push_back(pid);
   }
@@ -466,16 +482,23 @@ TEST_F(AppTools, FinderIsTheFileManagerAndComesBackAsItWas) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(children.end_signal(manager), SIGTERM);
   // Started again with the same program and arguments, by itself and not by us.
+  // A process caught inside its exec already has its new name but no arguments yet.
   std::vector<pid_t> again;
-  for (int i = 0; i < 100 && again.empty(); ++i) {
+  auto arguments_of = [](pid_t pid) {
+    return read_text("/proc/" + std::to_string(pid) + "/cmdline");
+  };
+  for (int i = 0; i < 100; ++i) {
     again = processes_called("spacefm", {manager});
-    if (again.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!again.empty() && !arguments_of(again[0]).empty()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_EQ(again.size(), 1u);
   const std::string folder = "/proc/" + std::to_string(again[0]);
-  EXPECT_EQ(read_text(folder + "/cmdline"), std::string("spacefm\0"
-                                                        "600\0",
-                                                        12));
+  const std::string expected_arguments(
+      "spacefm\0"
+      "600\0",
+      12);
+  EXPECT_EQ(read_text(folder + "/cmdline"), expected_arguments) << read_text(folder + "/stat");
   EXPECT_EQ(fs::read_symlink(folder + "/exe"), program_named("spacefm"));
   ::kill(again[0], SIGTERM);
 
