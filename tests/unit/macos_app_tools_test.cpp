@@ -477,7 +477,19 @@ std::vector<pid_t> processes_called(const std::string& name, const std::vector<p
 
 TEST_F(AppTools, FinderIsTheFileManagerAndComesBackAsItWas) {
   if (!processes_called("spacefm", {}).empty()) GTEST_SKIP() << "a real spacefm is running";
-  pid_t manager = children.start(program_named("spacefm"), "spacefm");
+  const std::string program = program_named("spacefm");
+  // The copies started again are not our children: end them whatever happens here.
+  struct EndCopies {
+    std::string program;
+    ~EndCopies() {
+      for (pid_t pid : processes_called("spacefm", {})) {
+        std::error_code error;
+        if (fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error) == program)
+          ::kill(pid, SIGKILL);
+      }
+    }
+  } end_copies{program};
+  pid_t manager = children.start(program, "spacefm");
   ToolRun run = run_tool("killall", {"Finder"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(children.end_signal(manager), SIGTERM);
@@ -499,15 +511,18 @@ TEST_F(AppTools, FinderIsTheFileManagerAndComesBackAsItWas) {
       "600\0",
       12);
   EXPECT_EQ(read_text(folder + "/cmdline"), expected_arguments) << read_text(folder + "/stat");
-  EXPECT_EQ(fs::read_symlink(folder + "/exe"), program_named("spacefm"));
+  EXPECT_EQ(fs::read_symlink(folder + "/exe"), program);
   ::kill(again[0], SIGTERM);
+  for (int i = 0; i < 100 && !processes_called("spacefm", {manager}).empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
   // One that does not close is neither forced nor started a second time.
-  pid_t stubborn = children.start(program_named("spacefm"), "spacefm", /*ignore_term=*/true);
+  pid_t stubborn = children.start(program, "spacefm", /*ignore_term=*/true);
   run = run_tool("killall", {"Finder"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(children.running(stubborn));
-  EXPECT_EQ(processes_called("spacefm", {stubborn, again[0]}), std::vector<pid_t>{});
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a start would show by now
+  EXPECT_EQ(processes_called("spacefm", {stubborn}), std::vector<pid_t>{});
 }
 
 // The care actions with the stand-ins as their tools.
