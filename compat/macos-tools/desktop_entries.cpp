@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <unordered_set>
 #include <vector>
 
 #include "proc_readers.h"
@@ -83,52 +84,8 @@ std::string unescape_value(std::string_view value) {
   return out;
 }
 
-// Exec arguments: separated by spaces, double quotes group, and inside quotes a backslash escapes
-// the next character. Field codes (%f, %U, ...) are dropped.
-std::vector<std::string> split_exec(std::string_view exec) {
-  std::vector<std::string> arguments;
-  std::string current;
-  bool in_word = false, quoted = false;
-  for (size_t i = 0; i < exec.size(); ++i) {
-    char c = exec[i];
-    if (quoted) {
-      if (c == '"') {
-        quoted = false;
-      } else if (c == '\\' && i + 1 < exec.size()) {
-        current.push_back(exec[++i]);
-      } else {
-        current.push_back(c);
-      }
-    } else if (c == '"') {
-      quoted = in_word = true;
-    } else if (c == ' ' || c == '\t') {
-      if (in_word) arguments.push_back(std::move(current));
-      current.clear();
-      in_word = false;
-    } else {
-      current.push_back(c);
-      in_word = true;
-    }
-  }
-  if (in_word) arguments.push_back(std::move(current));
-  std::vector<std::string> kept;
-  for (auto& argument : arguments) {
-    if (argument.size() == 2 && argument[0] == '%') {
-      if (argument[1] == '%') kept.emplace_back("%");
-      continue;
-    }
-    kept.push_back(std::move(argument));
-  }
-  return kept;
-}
-
-struct EntryFields {
-  std::string type, name, exec;
-  bool terminal = false, hidden = false, no_display = false;
-};
-
-EntryFields read_entry(std::string_view text) {
-  EntryFields fields;
+DesktopEntry read_entry(std::string_view text) {
+  DesktopEntry fields;
   bool in_main_group = false;
   for (auto line : split(text, '\n')) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -150,6 +107,8 @@ EntryFields read_entry(std::string_view text) {
       fields.name = unescape_value(value);
     else if (key == "Exec")
       fields.exec = unescape_value(value);
+    else if (key == "Path")
+      fields.path = unescape_value(value);
     else if (key == "Terminal")
       fields.terminal = value == "true";
     else if (key == "Hidden")
@@ -190,7 +149,14 @@ std::vector<std::string> application_folders() {
   return folders;
 }
 
-void collect_entry_files(const std::string& folder, int depth, std::vector<std::string>& files) {
+struct EntryFile {
+  std::string path;
+  std::string id;
+};
+
+// `prefix` is the id prefix of the folder: its path below the applications folder, '-' ended.
+void collect_entry_files(const std::string& folder, const std::string& prefix, int depth,
+                         std::vector<EntryFile>& files) {
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return;
   std::vector<std::string> subfolders;
@@ -199,14 +165,15 @@ void collect_entry_files(const std::string& folder, int depth, std::vector<std::
     if (name == "." || name == "..") continue;
     std::string path = folder + "/" + name;
     if (name.size() > 8 && name.compare(name.size() - 8, 8, ".desktop") == 0) {
-      files.push_back(path);
+      files.push_back({path, prefix + name.substr(0, name.size() - 8)});
     } else if (depth < 2) {
       struct stat info {};
-      if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) subfolders.push_back(path);
+      if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) subfolders.push_back(name);
     }
   }
   ::closedir(dir);
-  for (auto& subfolder : subfolders) collect_entry_files(subfolder, depth + 1, files);
+  for (auto& subfolder : subfolders)
+    collect_entry_files(folder + "/" + subfolder, prefix + subfolder + "-", depth + 1, files);
 }
 
 }  // namespace
@@ -237,14 +204,66 @@ bool is_interpreter(std::string_view file_name) {
   return false;
 }
 
+std::vector<DesktopEntry> load_desktop_entries() {
+  std::vector<DesktopEntry> entries;
+  std::unordered_set<std::string> seen;
+  for (auto& folder : application_folders()) {
+    std::vector<EntryFile> files;
+    collect_entry_files(folder, "", 0, files);
+    for (auto& file : files) {
+      if (!seen.insert(file.id).second) continue;
+      auto text = read_file(file.path);
+      if (!text) continue;
+      auto entry = read_entry(*text);
+      entry.id = file.id;
+      entries.push_back(std::move(entry));
+    }
+  }
+  return entries;
+}
+
+// Arguments are separated by spaces, double quotes group, and inside quotes a backslash escapes
+// the next character.
+std::vector<std::string> exec_arguments(std::string_view exec) {
+  std::vector<std::string> arguments;
+  std::string current;
+  bool in_word = false, quoted = false;
+  for (size_t i = 0; i < exec.size(); ++i) {
+    char c = exec[i];
+    if (quoted) {
+      if (c == '"') {
+        quoted = false;
+      } else if (c == '\\' && i + 1 < exec.size()) {
+        current.push_back(exec[++i]);
+      } else {
+        current.push_back(c);
+      }
+    } else if (c == '"') {
+      quoted = in_word = true;
+    } else if (c == ' ' || c == '\t') {
+      if (in_word) arguments.push_back(std::move(current));
+      current.clear();
+      in_word = false;
+    } else {
+      current.push_back(c);
+      in_word = true;
+    }
+  }
+  if (in_word) arguments.push_back(std::move(current));
+  std::vector<std::string> kept;
+  for (auto& argument : arguments) {
+    if (argument.size() == 2 && argument[0] == '%') {
+      if (argument[1] == '%') kept.emplace_back("%");
+      continue;
+    }
+    kept.push_back(std::move(argument));
+  }
+  return kept;
+}
+
 DesktopApps DesktopApps::load() {
   DesktopApps apps;
-  std::vector<std::string> files;
-  for (auto& folder : application_folders()) collect_entry_files(folder, 0, files);
-  for (auto& file : files) {
-    auto text = read_file(file);
-    if (!text) continue;
-    auto entry = read_entry(*text);
+  for (auto& entry : load_desktop_entries()) {
     if (entry.type != "Application" || entry.name.empty() || entry.exec.empty()) continue;
     if (entry.terminal || entry.hidden) continue;
     apps.add_exec(entry.exec, entry.name, entry.no_display);
@@ -253,7 +272,7 @@ DesktopApps DesktopApps::load() {
 }
 
 void DesktopApps::add_exec(std::string_view exec, const std::string& name, bool no_display) {
-  auto arguments = split_exec(exec);
+  auto arguments = exec_arguments(exec);
   size_t first = 0;
   // "env VAR=value ... program": the program is what runs.
   if (first < arguments.size() && base_name(arguments[first]) == "env") {

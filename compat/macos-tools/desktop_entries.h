@@ -7,8 +7,27 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace compat {
+
+// One desktop entry file, as far as these tools need it.
+struct DesktopEntry {
+  std::string id;    // the file's path below its applications folder, '/' as '-', no ".desktop"
+  std::string type;  // "Application" for programs
+  std::string name;  // the unlocalised Name
+  std::string exec;  // Exec, with the general escapes undone
+  std::string path;  // Path: the folder to start the program in; may be empty
+  bool terminal = false, hidden = false, no_display = false;
+};
+
+// The entries of the current user's folders and the system's (XDG data folders, flatpak and snap
+// exports), in order of precedence; of several with the same id only the first counts, so a
+// user's own entry (even a Hidden one) replaces the system's.
+std::vector<DesktopEntry> load_desktop_entries();
+
+// The program and its arguments from an Exec value; field codes (%f, %U, ...) are dropped.
+std::vector<std::string> exec_arguments(std::string_view exec);
 
 // What ties a running process to a desktop entry. Each form is tried from the most to the least
 // specific: the flatpak app id, the canonical path of the executable or of the script an

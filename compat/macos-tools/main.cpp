@@ -1,5 +1,6 @@
-// One program answering under several names (top, sysctl, vm_stat, df, iostat, ps): the name it
-// was started by picks the tool. Started by its own name, the first argument picks it instead.
+// One program answering under several names (top, sysctl, vm_stat, df, iostat, ps, osascript,
+// open, killall): the name it was started by picks the tool. Started by its own name, the first
+// argument picks it instead.
 
 #include <exception>
 #include <string>
@@ -16,14 +17,21 @@ struct Tool {
 };
 
 constexpr Tool kTools[] = {
-    {"top", compat::run_top}, {"sysctl", compat::run_sysctl}, {"vm_stat", compat::run_vm_stat},
-    {"df", compat::run_df},   {"iostat", compat::run_iostat}, {"ps", compat::run_ps},
+    {"top", compat::run_top},
+    {"sysctl", compat::run_sysctl},
+    {"vm_stat", compat::run_vm_stat},
+    {"df", compat::run_df},
+    {"iostat", compat::run_iostat},
+    {"ps", compat::run_ps},
+    {"osascript", compat::run_osascript},
+    {"open", compat::run_open},
+    {"killall", compat::run_killall},
 };
 
 int usage(std::string_view name) {
   compat::complain(name.empty() ? "macos-tools" : name,
                    "not a known tool; start this program as one of: top, sysctl, vm_stat, df, "
-                   "iostat, ps");
+                   "iostat, ps, osascript, open, killall");
   return compat::kUsage;
 }
 

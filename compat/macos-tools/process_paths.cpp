@@ -116,11 +116,7 @@ std::optional<std::string> flatpak_app_id(int pid) {
 }
 
 std::string bundle_path(const std::string& app_name, std::string_view file_name) {
-  // A '/' cannot stand in a bundle name; macOS stores it as ':'.
-  std::string bundle = app_name;
-  for (char& c : bundle)
-    if (c == '/') c = ':';
-  return "/Applications/" + bundle + ".app/Contents/MacOS/" + std::string(file_name);
+  return bundle_folder(app_name) + "Contents/MacOS/" + std::string(file_name);
 }
 
 std::optional<std::string> desktop_app_path(const ProcessFacts& process,
@@ -173,6 +169,21 @@ std::string macos_command(const ProcessFacts& process, const DesktopApps& apps) 
   if (known_executable) return *process.executable;
   if (!process.arguments.empty() && !process.arguments[0].empty()) return process.arguments[0];
   return "[" + process.short_name + "]";
+}
+
+std::optional<std::string_view> browser_product(std::string_view file_name) {
+  for (auto& browser : chromium_browsers())
+    if (contains(browser.executables, file_name)) return browser.product;
+  if (file_name.substr(0, 7) == "firefox") return "Firefox";
+  return std::nullopt;
+}
+
+std::string bundle_folder(std::string_view name) {
+  // A '/' cannot stand in a bundle name; macOS stores it as ':'.
+  std::string bundle(name);
+  for (char& c : bundle)
+    if (c == '/') c = ':';
+  return "/Applications/" + bundle + ".app/";
 }
 
 }  // namespace compat

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "desktop_entries.h"
@@ -22,5 +23,12 @@ struct ProcessFacts {
 // inside an /Applications bundle named after their entry; the X server is the WindowServer;
 // everything else is its executable's path, else its first argument, else its name in brackets.
 std::string macos_command(const ProcessFacts& process, const DesktopApps& apps);
+
+// The browser whose main program has this file name ("Google Chrome", "Microsoft Edge",
+// "Firefox"), if any.
+std::optional<std::string_view> browser_product(std::string_view file_name);
+
+// The folder "/Applications/{name}.app/" that stands for the application `name`.
+std::string bundle_folder(std::string_view name);
 
 }  // namespace compat

@@ -15,6 +15,7 @@
 #include "desktop_entries.h"
 #include "proc_readers.h"
 #include "process_paths.h"
+#include "process_table.h"
 #include "text.h"
 #include "tools.h"
 
@@ -98,42 +99,6 @@ class UserNames {
  private:
   std::unordered_map<uint32_t, std::string> names_;
 };
-
-// Effective user id from /proc/PID/status.
-std::optional<uint32_t> effective_uid(int pid) {
-  auto status = read_file("/proc/" + std::to_string(pid) + "/status");
-  if (!status) return std::nullopt;
-  for (auto line : split(*status, '\n')) {
-    if (line.substr(0, 4) != "Uid:") continue;
-    auto fields = split_fields(line.substr(4));
-    if (fields.size() < 2) return std::nullopt;
-    auto uid = parse_u64(fields[1]);
-    if (!uid || *uid > UINT32_MAX) return std::nullopt;
-    return static_cast<uint32_t>(*uid);
-  }
-  return std::nullopt;
-}
-
-ProcessFacts read_facts(const ProcStat& stat) {
-  std::string folder = "/proc/" + std::to_string(stat.pid);
-  ProcessFacts facts;
-  facts.pid = stat.pid;
-  facts.short_name = stat.comm;
-  if (auto target = read_link(folder + "/exe")) {
-    // The running program was replaced or removed on disk; its path is still the one to show.
-    constexpr std::string_view kDeleted = " (deleted)";
-    if (target->size() > kDeleted.size() &&
-        target->compare(target->size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
-      target->resize(target->size() - kDeleted.size());
-    facts.executable = std::move(*target);
-  }
-  if (auto cmdline = read_file(folder + "/cmdline")) {
-    auto pieces = split(*cmdline, '\0');
-    if (!pieces.empty() && pieces.back().empty()) pieces.pop_back();
-    for (auto piece : pieces) facts.arguments.emplace_back(piece);
-  }
-  return facts;
-}
 
 }  // namespace
 
@@ -260,7 +225,7 @@ int run_ps(const Arguments& arguments) {
           appendf(out, "%-16s", users.name(*uid).c_str());
           break;
         case Column::kCommand:
-          if (command.empty()) command = printable(macos_command(read_facts(*stat), apps));
+          if (command.empty()) command = printable(macos_command(read_process_facts(*stat), apps));
           appendf(out, last ? "%s" : "%-16s", command.c_str());
           break;
       }

@@ -18,5 +18,8 @@ int run_vm_stat(const Arguments& arguments);
 int run_df(const Arguments& arguments);
 int run_iostat(const Arguments& arguments);
 int run_ps(const Arguments& arguments);
+int run_osascript(const Arguments& arguments);
+int run_open(const Arguments& arguments);
+int run_killall(const Arguments& arguments);
 
 }  // namespace compat

@@ -1,9 +1,11 @@
 #include "shell/command_registry.h"
 
 #include "models/today_orvane_json.h"
+#include "shell/app_control.h"
 #include "shell/review_commands.h"
 #include "shell/window_control.h"
 #include "today/read_today_orvane.h"
+#include "util/json_writer.h"
 
 namespace orvane {
 namespace {
@@ -22,6 +24,11 @@ void register_commands(CommandDispatcher& dispatcher, Desktop& desktop) {
     auto report = read_today_orvane();
     if (!report) return Failure{report.error()};
     return to_json(report.value());
+  });
+  dispatcher.register_operation("perform_care_action", [](const nlohmann::json& args) {
+    auto sentence = platform_perform_care_action(args["actionKind"].get_ref<const std::string&>(),
+                                                 args["target"].get_ref<const std::string&>());
+    return sentence ? CommandAnswer(json_quote(sentence.value())) : Failure{sentence.error()};
   });
   dispatcher.register_operation("update_tray_score", [&desktop](const nlohmann::json& args) {
     return null_or_failure(update_tray_score(desktop, args["systemScore"].get<uint8_t>(),

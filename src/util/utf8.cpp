@@ -1,5 +1,6 @@
 #include "util/utf8.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace orvane {
@@ -54,6 +55,39 @@ Sequence read_sequence(std::string_view text, size_t i) {
   return {true, length};
 }
 
+// How many bytes one replacement character stands for when the sequence at `i` is invalid: the
+// longest start of a sequence that could still have been valid, at least one byte.
+size_t invalid_part_length(std::string_view text, size_t i, const Sequence& sequence) {
+  if (sequence.length <= 1) return 1;
+  // Cut short by the end of the text: every byte up to there belonged to it.
+  if (i + sequence.length > text.size()) return text.size() - i;
+  // Otherwise the last byte shown is the one that broke it; it starts afresh.
+  return sequence.length - 1;
+}
+
+uint32_t code_point_at(std::string_view text, size_t i, size_t length) {
+  const auto byte = [&](size_t k) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(text[i + k]));
+  };
+  switch (length) {
+    case 1:
+      return byte(0);
+    case 2:
+      return (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
+    case 3:
+      return (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+    default:
+      return (byte(0) & 0x07) << 18 | (byte(1) & 0x3F) << 12 | (byte(2) & 0x3F) << 6 |
+             (byte(3) & 0x3F);
+  }
+}
+
+bool is_unicode_space(uint32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
 void append_hex(std::string& out, const char* form, unsigned value) {
   char escaped[12];
   std::snprintf(escaped, sizeof escaped, form, value);
@@ -95,6 +129,44 @@ std::string terminal_safe(std::string_view text) {
     }
   }
   return out;
+}
+
+std::string decode_utf8_lossy(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    const Sequence sequence = read_sequence(text, i);
+    if (sequence.valid) {
+      out.append(text.substr(i, sequence.length));
+      i += sequence.length;
+    } else {
+      out.append("\xEF\xBF\xBD");  // U+FFFD
+      i += invalid_part_length(text, i, sequence);
+    }
+  }
+  return out;
+}
+
+std::string_view trim_unicode_space(std::string_view text) {
+  while (!text.empty()) {
+    const Sequence sequence = read_sequence(text, 0);
+    if (!sequence.valid || !is_unicode_space(code_point_at(text, 0, sequence.length))) break;
+    text.remove_prefix(sequence.length);
+  }
+  while (!text.empty()) {
+    // Back to the start of the last character.
+    size_t start = text.size() - 1;
+    while (start > 0 && text.size() - start < 4 &&
+           (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+      --start;
+    const Sequence sequence = read_sequence(text, start);
+    if (!sequence.valid || start + sequence.length != text.size() ||
+        !is_unicode_space(code_point_at(text, start, sequence.length)))
+      break;
+    text.remove_suffix(sequence.length);
+  }
+  return text;
 }
 
 }  // namespace orvane

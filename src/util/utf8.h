@@ -15,4 +15,11 @@ std::optional<std::string> describe_invalid_utf8(std::string_view text);
 // that is not UTF-8 becomes "\xNN". Everything else, backslashes included, stays as it is.
 std::string terminal_safe(std::string_view text);
 
+// `text` with every invalid UTF-8 sequence replaced by U+FFFD, one replacement for each maximal
+// invalid part, as decoders that never fail do it.
+std::string decode_utf8_lossy(std::string_view text);
+
+// Valid UTF-8 without the Unicode white space (White_Space property) at both ends.
+std::string_view trim_unicode_space(std::string_view text);
+
 }  // namespace orvane
