@@ -1,6 +1,7 @@
 #include "shell/command_registry.h"
 
 #include "models/today_orvane_json.h"
+#include "shell/mission_commands.h"
 #include "shell/window_control.h"
 #include "today/read_today_orvane.h"
 
@@ -34,6 +35,7 @@ void register_commands(CommandDispatcher& dispatcher, Desktop& desktop) {
     show_quick_checkin(desktop);
     return CommandAnswer(std::string(kNull));
   });
+  register_mission_commands(dispatcher);
 }
 
 }  // namespace orvane
