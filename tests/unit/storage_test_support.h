@@ -112,7 +112,7 @@ inline bool StorageHome::exists(std::string_view relative) const {
 
 inline StorageTools::StorageTools() : tools_dir_("ORVANE_TOOLS_DIR", folder_.path().c_str()) {
   set_free_kib(1000);
-  set_lsof_script("echo \"$@\" | tr ' ' '\\n' > '" + path() + "/lsof-arguments'\nexit 1\n");
+  set_lsof_script("printf '%s\\n' \"$@\" > '" + path() + "/lsof-arguments'\nexit 1\n");
 }
 
 inline void StorageTools::set_free_kib(uint64_t kib) const {
