@@ -221,6 +221,27 @@ TEST(StorageMissionProvider, RunRemovesExactlyThePreviewedItemsOnce) {
   EXPECT_EQ(again.error(), "Preview this action before approving removal");
 }
 
+TEST(StorageMissionProvider, ARunNeverTouchesItemsBeyondTheFiveHundredListed) {
+  StorageHome home;
+  ProviderSetup setup;
+  for (int i = 0; i < 700; ++i) {
+    home.file(".Trash/f" + std::to_string(i), 1000 + static_cast<uint64_t>(i), 1);
+  }
+  const auto provider = setup.provider();
+  auto preview = provider.preview("storage-recovery:empty-trash");
+  ASSERT_TRUE(preview);
+  EXPECT_EQ(preview.value().files.size(), 500u);
+  EXPECT_EQ(preview.value().omitted_count, 200u);
+  EXPECT_EQ(preview.value().files.front().name, "f699");
+  EXPECT_EQ(preview.value().files.back().name, "f200");
+  auto run = provider.execute("storage-recovery:empty-trash");
+  ASSERT_TRUE(run) << run.error();
+  EXPECT_EQ(run.value().actions_completed, 500u);
+  for (int i = 0; i < 700; ++i) {
+    EXPECT_EQ(home.exists(".Trash/f" + std::to_string(i)), i < 200) << i;
+  }
+}
+
 TEST(StorageMissionProvider, IdentifiersAreStoredExactlyAsSent) {
   StorageHome home;
   ProviderSetup setup;
