@@ -33,7 +33,11 @@ std::string duration_words(uint64_t seconds) {
   // The wording is fixed: minutes and the remaining seconds have no singular form.
   const uint64_t minutes = seconds / 60, rest = seconds % 60;
   std::string words = std::to_string(minutes) + " minutes";
-  if (rest != 0) words += " " + std::to_string(rest) + " seconds";
+  if (rest != 0) {
+    words += ' ';
+    words += std::to_string(rest);
+    words += " seconds";
+  }
   return words;
 }
 
