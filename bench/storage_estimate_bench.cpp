@@ -1,7 +1,8 @@
 // The storage estimates against `du -s` on the same trees, in the same run: a cache tree of about
-// 100,000 entries (every file old enough and removable, so each one becomes an item) and a Trash
-// of 20,000 entries (folders whose sizes are summed). The counter "vs_du" is our time divided by
-// du's; the goal is at most 1.
+// 100,000 entries and a Trash of 20,000 entries (folders whose sizes are summed). The cache tree
+// is estimated twice: with every file old enough, so each of its 99,000 files becomes an item
+// (the worst case), and with a minimum age above every file's, so the walk and the tests are all
+// that is left. The counter "vs_du" is our time divided by du's; the goal is at most 1.
 //
 //   cmake -S . -B build/bench -DORVANE_BENCH=ON -DORVANE_TESTS=OFF && cmake --build build/bench
 //   build/bench/bench/storage_estimate_bench
@@ -121,6 +122,14 @@ void BM_CacheEstimate(benchmark::State& state) {
                       home().cache_entries);
 }
 BENCHMARK(BM_CacheEstimate)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_CacheEstimateNoneOldEnough(benchmark::State& state) {
+  ::setenv("ORVANE_CACHE_MIN_AGE_DAYS", "100", 1);  // every file is 60 days old
+  estimate_against_du(state, orvane::ClearObsoleteCachesAction(), home().path + "/Library/Caches",
+                      home().cache_entries);
+  ::unsetenv("ORVANE_CACHE_MIN_AGE_DAYS");
+}
+BENCHMARK(BM_CacheEstimateNoneOldEnough)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_TrashEstimate(benchmark::State& state) {
   estimate_against_du(state, orvane::EmptyTrashAction(), home().path + "/.Trash",
