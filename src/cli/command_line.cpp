@@ -1,15 +1,23 @@
 #include "cli/command_line.h"
 
+#include <unistd.h>
+
+#include <exception>
 #include <iostream>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/line_reader.h"
 #include "cli/reports.h"
+#include "cli/standard_output.h"
 #include "cli/tools_dir.h"
 #include "shell/blocking_call.h"
 #include "shell/command_registry.h"
+#include "util/json_input.h"
+#include "util/process.h"
 
 namespace orvane {
 namespace {
@@ -20,17 +28,27 @@ constexpr std::string_view kUsage =
     "available)\n"
     "  orvane report [--json]        one Today report as text, or as its exact JSON\n"
     "  orvane snapshot               one system snapshot as JSON\n"
-    "  orvane invoke NAME [JSON]     run one page command and print its JSON answer\n"
+    "  orvane invoke [--allow-changes] NAME [JSON]\n"
+    "                                run one page command and print its JSON answer\n"
     "  orvane session [--allow-changes]\n"
     "                                answer one {\"command\":NAME,\"args\":{...}} request per "
     "line\n"
-    "  orvane --help | --version\n";
+    "  orvane --help | --version\n"
+    "Commands that change the machine run only with --allow-changes.\n";
 
 constexpr size_t kWorkerThreads = 8;
+// The longest session request line read; real requests are a few hundred bytes.
+constexpr size_t kMaxRequestLineBytes = 4 * 1024 * 1024;
+constexpr std::string_view kAllowChanges = "--allow-changes";
 
 int usage_error(std::string_view sentence) {
   std::cerr << "orvane: " << sentence << "\n" << kUsage;
   return 2;
+}
+
+int fail(std::string_view sentence) {
+  std::cerr << sentence << "\n";
+  return 1;
 }
 
 // The command surface as the page sees it, without a window or a status item.
@@ -41,60 +59,76 @@ struct Commands {
   Commands() { register_commands(dispatcher, desktop); }
 };
 
-int run_invoke(const std::vector<std::string_view>& args) {
+int run_invoke(std::vector<std::string_view> args) {
+  Changes changes = Changes::kRefuse;
+  if (!args.empty() && args.front() == kAllowChanges) {
+    changes = Changes::kAllow;
+    args.erase(args.begin());
+  }
   if (args.empty() || args.size() > 2)
     return usage_error("invoke takes a command name and at most one JSON argument object.");
+  const std::string name(args[0]);
   nlohmann::json arguments = nlohmann::json::object();
   if (args.size() == 2) {
-    arguments = nlohmann::json::parse(args[1], nullptr, /*allow_exceptions=*/false);
-    if (arguments.is_discarded()) {
-      std::cerr << "The arguments for " << args[0] << " are not valid JSON.\n";
-      return 1;
+    ParsedJson parsed = parse_bounded_json(args[1]);
+    if (parsed.fault == JsonFault::kTooDeep) {
+      return fail("The arguments for " + name + " nest deeper than " +
+                  std::to_string(kMaxJsonDepth) + " levels.");
     }
+    if (parsed.fault != JsonFault::kNone) {
+      return fail("The arguments for " + name + " are not valid JSON.");
+    }
+    arguments = std::move(parsed.value);
   }
   Commands commands;
-  auto answer = call_and_wait(commands.dispatcher, args[0], arguments);
-  if (!answer) {
-    std::cerr << answer.error() << "\n";
-    return 1;
-  }
-  std::cout << answer.value() << "\n";
-  return 0;
+  auto answer = call_and_wait(commands.dispatcher, name, arguments, changes);
+  if (!answer) return fail(answer.error());
+  return print_and_finish(answer.value() + "\n");
 }
 
 int run_session(const std::vector<std::string_view>& args) {
   bool allow_changes = false;
   for (auto arg : args) {
-    if (arg != "--allow-changes")
+    if (arg != kAllowChanges)
       return usage_error("unknown session option " + std::string(arg) + ".");
     allow_changes = true;
   }
   Commands commands;
+  LineReader requests(STDIN_FILENO, kMaxRequestLineBytes);
   std::string line;
-  while (std::getline(std::cin, line)) {
-    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;  // not a request
-    std::cout << answer_request_line(commands.dispatcher, line, allow_changes) << std::endl;
+  for (;;) {
+    std::string answer;
+    switch (requests.next(line)) {
+      case LineReader::Outcome::kEnd:
+        return 0;
+      case LineReader::Outcome::kError:
+        return fail("Could not read standard input: " + requests.error());
+      case LineReader::Outcome::kTooLong:
+        answer = session_error_line("This request is longer than " +
+                                    std::to_string(kMaxRequestLineBytes / (1024 * 1024)) +
+                                    " MB, so it was not read.");
+        break;
+      case LineReader::Outcome::kLine:
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;  // not a request
+        answer = answer_request_line(commands.dispatcher, line, allow_changes);
+        break;
+    }
+    answer += "\n";
+    if (auto written = write_standard_output(answer); !written) return fail(written.error());
   }
-  return 0;
 }
 
-}  // namespace
-
-int run_command_line(int argc, char** argv) {
-  default_tools_dir_to_compat_folder();
-  std::vector<std::string_view> args(argv + 1, argv + argc);
+int dispatch_command_line(const std::vector<std::string_view>& args) {
   if (args.empty()) return run_without_display();
   const std::string_view first = args.front();
   const std::vector<std::string_view> rest(args.begin() + 1, args.end());
   if (first == "--help" || first == "-h") {
     if (!rest.empty()) return usage_error("--help takes no arguments.");
-    std::cout << kUsage;
-    return 0;
+    return print_and_finish(kUsage);
   }
   if (first == "--version") {
     if (!rest.empty()) return usage_error("--version takes no arguments.");
-    std::cout << "Orvane " << ORVANE_VERSION << "\n";
-    return 0;
+    return print_and_finish("Orvane " ORVANE_VERSION "\n");
   }
   if (first == "invoke") return run_invoke(rest);
   if (first == "session") return run_session(rest);
@@ -108,6 +142,23 @@ int run_command_line(int argc, char** argv) {
     return run_snapshot();
   }
   return usage_error("unknown command or option " + std::string(first) + ".");
+}
+
+}  // namespace
+
+int run_command_line(int argc, char** argv) {
+  reserve_standard_descriptors();
+  default_tools_dir_to_compat_folder();
+  // Whatever escapes a command ends it with one sentence, never with an abort.
+  try {
+    return dispatch_command_line(std::vector<std::string_view>(argv + 1, argv + argc));
+  } catch (const std::bad_alloc&) {
+    return fail("Orvane ran out of memory.");
+  } catch (const std::exception& error) {
+    return fail("Orvane stopped unexpectedly (" + std::string(error.what()) + ").");
+  } catch (...) {
+    return fail("Orvane stopped unexpectedly (unknown error).");
+  }
 }
 
 }  // namespace orvane

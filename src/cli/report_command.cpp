@@ -1,6 +1,7 @@
 #include <iostream>
 
 #include "cli/reports.h"
+#include "cli/standard_output.h"
 #include "models/report_text.h"
 #include "models/today_orvane_json.h"
 #include "today/read_today_orvane.h"
@@ -13,12 +14,8 @@ int run_report(ReportForm form) {
     std::cerr << report.error() << "\n";
     return 1;
   }
-  if (form == ReportForm::kJson) {
-    std::cout << to_json(report.value()) << "\n";
-  } else {
-    std::cout << format_report_text(report.value());  // ends with its own line break
-  }
-  return 0;
+  if (form == ReportForm::kJson) return print_and_finish(to_json(report.value()) + "\n");
+  return print_and_finish(format_report_text(report.value()));  // ends with its own line break
 }
 
 int run_without_display() {

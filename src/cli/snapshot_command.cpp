@@ -1,6 +1,7 @@
 #include <iostream>
 
 #include "cli/reports.h"
+#include "cli/standard_output.h"
 #include "collectors/macos/system_snapshot.h"
 #include "models/system_snapshot_json.h"
 
@@ -12,8 +13,7 @@ int run_snapshot() {
     std::cerr << snapshot.error() << "\n";
     return 1;
   }
-  std::cout << snapshot_to_json(snapshot.value()) << "\n";
-  return 0;
+  return print_and_finish(snapshot_to_json(snapshot.value()) + "\n");
 }
 
 }  // namespace orvane

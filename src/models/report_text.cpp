@@ -1,32 +1,40 @@
 #include "models/report_text.h"
 
+#include "util/utf8.h"
+
 namespace orvane {
 namespace {
+
+// Every text of the report may carry an outside name (a process, application or browser), and
+// such a name may hold escape sequences meant for the terminal.
+std::string safe(std::string_view text) {
+  return terminal_safe(text);
+}
 
 void append_domain(std::string& out, const char* name, const DomainHealth& domain) {
   std::string heading = std::string("  ") + name;
   heading.resize(16, ' ');
-  std::string word = domain.label;
+  std::string word = safe(domain.label);
   if (word.size() < 9) word.resize(9, ' ');
-  out += heading + word + domain.headline + "\n";
-  out += std::string(25, ' ') + domain.value + "\n";
+  out += heading + word + safe(domain.headline) + "\n";
+  out += std::string(25, ' ') + safe(domain.value) + "\n";
 }
 
 }  // namespace
 
 std::string format_report_text(const TodayOrvane& report) {
   std::string out;
-  out += "Orvane Today (" + report.platform + ", " + report.collected_at + ")\n\n";
+  out += "Orvane Today (" + safe(report.platform) + ", " + safe(report.collected_at) + ")\n\n";
   out += "System score: " + std::to_string(report.system_score) + "/100, " +
          to_string(report.health_state) + "\n";
-  out += "Focus time left: " + report.flow_remaining_label + " (" +
+  out += "Focus time left: " + safe(report.flow_remaining_label) + " (" +
          to_string(report.focus_prediction.state) + ")\n";
   if (const auto& reducer = report.focus_prediction.primary_reducer) {
-    out += "Main reducer: " + reducer->label + "\n";
+    out += "Main reducer: " + safe(reducer->label) + "\n";
   }
-  out += "\nRecommendation: " + report.primary_recommendation + " (" +
-         report.estimated_additional_work_label + ")\n";
-  out += "  " + report.primary_explanation + "\n";
+  out += "\nRecommendation: " + safe(report.primary_recommendation) + " (" +
+         safe(report.estimated_additional_work_label) + ")\n";
+  out += "  " + safe(report.primary_explanation) + "\n";
 
   out += "\nDomains\n";
   append_domain(out, "Memory", report.memory_health);
@@ -38,9 +46,9 @@ std::string format_report_text(const TodayOrvane& report) {
   out += "\nApplications\n";
   if (report.top_applications.empty()) out += "  No application is standing out right now.\n";
   for (const ApplicationImpact& impact : report.top_applications) {
-    out += "  " + impact.name + ": " + impact.memory_display + " RAM, " + impact.cpu_display +
-           " CPU. " + impact.impact_label + "\n";
-    out += "    " + impact.care_label + " (" + impact.care_estimated_improvement + ")";
+    out += "  " + safe(impact.name) + ": " + safe(impact.memory_display) + " RAM, " +
+           safe(impact.cpu_display) + " CPU. " + safe(impact.impact_label) + "\n";
+    out += "    " + safe(impact.care_label) + " (" + safe(impact.care_estimated_improvement) + ")";
     if (impact.protected_work) out += ", protected work";
     out += "\n";
   }

@@ -3,6 +3,7 @@
 #include <future>
 #include <memory>
 
+#include "util/json_input.h"
 #include "util/json_writer.h"
 
 namespace orvane {
@@ -16,32 +17,42 @@ CommandAnswer call_and_wait(CommandDispatcher& dispatcher, std::string_view name
   return future.get();
 }
 
-namespace {
+CommandAnswer call_and_wait(CommandDispatcher& dispatcher, std::string_view name,
+                            const nlohmann::json& arguments, Changes changes) {
+  if (changes == Changes::kRefuse && command_changes_machine(name)) {
+    return Failure{std::string(name) +
+                   " changes the machine, so it was not run; add --allow-changes to run it."};
+  }
+  return call_and_wait(dispatcher, name, arguments);
+}
 
-std::string error_line(std::string_view text) {
+std::string session_error_line(std::string_view text) {
   return "{\"error\":" + json_quote(text) + "}";
 }
 
-}  // namespace
-
 std::string answer_request_line(CommandDispatcher& dispatcher, std::string_view line,
                                 bool allow_changes) {
-  auto request = nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
-  if (request.is_discarded()) {
-    return error_line("This request is not valid JSON; send {\"command\":NAME,\"args\":{...}}.");
+  ParsedJson request = parse_bounded_json(line);
+  if (request.fault == JsonFault::kTooDeep) {
+    return session_error_line("This request nests deeper than " + std::to_string(kMaxJsonDepth) +
+                              " levels; send {\"command\":NAME,\"args\":{...}}.");
   }
-  if (!request.is_object() || !request.contains("command") || !request["command"].is_string()) {
-    return error_line("This request has no command name; send {\"command\":NAME,\"args\":{...}}.");
+  if (request.fault != JsonFault::kNone) {
+    return session_error_line(
+        "This request is not valid JSON; send {\"command\":NAME,\"args\":{...}}.");
   }
-  const std::string name = request["command"].get<std::string>();
-  const nlohmann::json arguments =
-      request.contains("args") ? request["args"] : nlohmann::json::object();
-  if (!allow_changes && command_changes_machine(name)) {
-    return error_line("This session does not allow changes, so " + name +
-                      " was not run; start the session with --allow-changes to allow it.");
+  const nlohmann::json& fields = request.value;
+  auto command = fields.is_object() ? fields.find("command") : fields.end();
+  if (command == fields.end() || !command->is_string()) {
+    return session_error_line(
+        "This request has no command name; send {\"command\":NAME,\"args\":{...}}.");
   }
-  auto answer = call_and_wait(dispatcher, name, arguments);
-  if (!answer) return error_line(answer.error());
+  auto args = fields.find("args");
+  const nlohmann::json no_arguments = nlohmann::json::object();
+  auto answer = call_and_wait(dispatcher, command->get_ref<const std::string&>(),
+                              args == fields.end() ? no_arguments : *args,
+                              allow_changes ? Changes::kAllow : Changes::kRefuse);
+  if (!answer) return session_error_line(answer.error());
   return "{\"ok\":" + answer.value() + "}";
 }
 

@@ -1,6 +1,7 @@
 #include "shell/command_table.h"
 
 #include <algorithm>
+#include <array>
 
 namespace orvane {
 namespace {
@@ -18,28 +19,29 @@ constexpr std::array kQuery{ArgumentSpec{"query", ArgumentType::kString}};
 
 constexpr auto kMain = RunsOn::kMainThread;
 constexpr auto kWorker = RunsOn::kWorkerPool;
+constexpr auto kReads = Effect::kReadsOnly;
+constexpr auto kChanges = Effect::kChangesMachine;
 
-constexpr std::array<std::string_view, 3> kChangingCommands{
-    "run_mission_action", "trash_reviewed_files", "perform_care_action"};
+constexpr std::array kRows{
+    CommandSpec{"get_today_orvane", kNoArguments, kWorker, kReads},
+    CommandSpec{"check_recovery", kNoArguments, kWorker, kReads},
+    CommandSpec{"scan_large_files", kNoArguments, kWorker, kReads},
+    CommandSpec{"trash_reviewed_files", kIds, kWorker, kChanges},
+    CommandSpec{"reveal_large_file", kId, kMain, kReads},
+    CommandSpec{"update_tray_score", kTrayScore, kMain, kReads},
+    CommandSpec{"open_today_window", kNoArguments, kMain, kReads},
+    CommandSpec{"open_quick_checkin", kNoArguments, kMain, kReads},
+    CommandSpec{"perform_care_action", kCareAction, kWorker, kChanges},
+    CommandSpec{"get_orvane_missions", kNoArguments, kWorker, kReads},
+    CommandSpec{"preview_mission_action", kActionId, kWorker, kReads},
+    CommandSpec{"explain_mission_action", kActionId, kWorker, kReads},
+    CommandSpec{"run_mission_action", kActionId, kWorker, kChanges},
+    CommandSpec{"route_ask_orvane", kQuery, kMain, kReads},
+};
 
 }  // namespace
 
-const std::array<CommandSpec, 14> kCommandTable{{
-    {"get_today_orvane", kNoArguments, kWorker},
-    {"check_recovery", kNoArguments, kWorker},
-    {"scan_large_files", kNoArguments, kWorker},
-    {"trash_reviewed_files", kIds, kWorker},
-    {"reveal_large_file", kId, kMain},
-    {"update_tray_score", kTrayScore, kMain},
-    {"open_today_window", kNoArguments, kMain},
-    {"open_quick_checkin", kNoArguments, kMain},
-    {"perform_care_action", kCareAction, kWorker},
-    {"get_orvane_missions", kNoArguments, kWorker},
-    {"preview_mission_action", kActionId, kWorker},
-    {"explain_mission_action", kActionId, kWorker},
-    {"run_mission_action", kActionId, kWorker},
-    {"route_ask_orvane", kQuery, kMain},
-}};
+constinit const std::span<const CommandSpec> kCommandTable{kRows};
 
 const CommandSpec* find_command_spec(std::string_view name) {
   auto found = std::find_if(kCommandTable.begin(), kCommandTable.end(),
@@ -48,8 +50,8 @@ const CommandSpec* find_command_spec(std::string_view name) {
 }
 
 bool command_changes_machine(std::string_view name) {
-  return std::find(kChangingCommands.begin(), kChangingCommands.end(), name) !=
-         kChangingCommands.end();
+  const CommandSpec* spec = find_command_spec(name);
+  return spec != nullptr && spec->effect == Effect::kChangesMachine;
 }
 
 }  // namespace orvane

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <span>
 #include <string_view>
 
@@ -19,19 +18,25 @@ struct ArgumentSpec {
 
 enum class RunsOn { kMainThread, kWorkerPool };
 
+// Whether a command changes something on the machine (removes, moves, quits or opens). The page
+// asks the user first; the command line runs such a command only with --allow-changes.
+enum class Effect { kReadsOnly, kChangesMachine };
+
 // One row of the command surface the page may call.
 struct CommandSpec {
   std::string_view name;
   std::span<const ArgumentSpec> arguments;  // checked in this order
   RunsOn runs_on;
+  Effect effect;
 };
 
-extern const std::array<CommandSpec, 14> kCommandTable;
+// Every command, one row each: the single source for names, arguments, threads and effects.
+extern const std::span<const CommandSpec> kCommandTable;
 
 // The row named exactly `name` (case-sensitive), or null.
 const CommandSpec* find_command_spec(std::string_view name);
 
-// Commands that change something on the machine; a session must allow changes to run them.
+// Whether the table marks `name` as changing the machine; false for unknown names.
 bool command_changes_machine(std::string_view name);
 
 }  // namespace orvane

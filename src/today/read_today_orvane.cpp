@@ -1,14 +1,14 @@
 #include "today/read_today_orvane.h"
 
-#include "collectors/macos/system_snapshot.h"
+#include "collectors/macos/command_runner.h"
 #include "flow_truth/flow_adjustment.h"
 #include "orvane_core/evaluate.h"
 #include "orvane_core/focus_prediction.h"
 
 namespace orvane {
 
-Result<TodayOrvane> read_today_orvane() {
-  Result<SystemSnapshot> snapshot = collect_system_snapshot();
+Result<TodayOrvane> read_today_orvane(const ToolRunner& run_tool) {
+  Result<SystemSnapshot> snapshot = collect_system_snapshot(run_tool);
   if (!snapshot) {
     return Failure{"Orvane could not read your local system data yet. " + snapshot.error()};
   }
@@ -16,6 +16,10 @@ Result<TodayOrvane> read_today_orvane() {
   flow_truth::apply(*snapshot, report);
   sync_focus_contracts(report);
   return report;
+}
+
+Result<TodayOrvane> read_today_orvane() {
+  return read_today_orvane(run_command);
 }
 
 }  // namespace orvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "collectors/macos/system_snapshot.h"
 #include "models/today_orvane.h"
 #include "util/result.h"
 
@@ -8,5 +9,8 @@ namespace orvane {
 // Samples the Mac once and evaluates it into a Today report. Blocking (about two seconds of tool
 // sampling); call it from a worker thread. The only failure is a snapshot that could not be taken.
 Result<TodayOrvane> read_today_orvane();
+
+// The same with the sampling tools answered by `run_tool` (recorded or generated output).
+Result<TodayOrvane> read_today_orvane(const ToolRunner& run_tool);
 
 }  // namespace orvane

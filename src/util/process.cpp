@@ -2,11 +2,17 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/syscall.h>
+#endif
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -22,10 +28,9 @@ std::string describe_errno(int error) {
   return std::error_code(error, std::generic_category()).message();
 }
 
-bool is_executable_file(const std::string& path) {
+bool is_regular_file(const std::string& path) {
   struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-         ::access(path.c_str(), X_OK) == 0;
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 void append_folders(std::vector<std::string>& folders, std::string_view list) {
@@ -46,6 +51,12 @@ class Descriptor {
   Descriptor& operator=(const Descriptor&) = delete;
   ~Descriptor() { reset(); }
   int get() const { return fd_; }
+  bool is_open() const { return fd_ >= 0; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
   void reset() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -55,23 +66,245 @@ class Descriptor {
   int fd_;
 };
 
+// Nothing else of ours leaks into the child, whoever opened it without close-on-exec.
+int close_the_rest(posix_spawn_file_actions_t* actions) {
+#if defined(__linux__)
+  return ::posix_spawn_file_actions_addclosefrom_np(actions, STDERR_FILENO + 1);
+#else
+  (void)actions;
+  return 0;
+#endif
+}
+
+// posix_spawn's two setup objects, destroyed on every path. Each setup call is checked; the first
+// failure is kept and answers for all.
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    actions_ready_ = check(::posix_spawn_file_actions_init(&actions_));
+    attributes_ready_ = check(::posix_spawnattr_init(&attributes_));
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+  ~SpawnSetup() {
+    if (actions_ready_) ::posix_spawn_file_actions_destroy(&actions_);
+    if (attributes_ready_) ::posix_spawnattr_destroy(&attributes_);
+  }
+
+  // Standard input from `input_path`, standard output and error to the two pipes, nothing else.
+  void set_descriptors(const std::string& input_path, int output, int error) {
+    if (!ok()) return;
+    check(::posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, input_path.c_str(), O_RDONLY,
+                                             0));
+    if (ok()) check(::posix_spawn_file_actions_adddup2(&actions_, output, STDOUT_FILENO));
+    if (ok()) check(::posix_spawn_file_actions_adddup2(&actions_, error, STDERR_FILENO));
+    if (ok()) check(close_the_rest(&actions_));
+  }
+
+  // The child starts with no blocked signal and every signal at its default action, whatever
+  // the calling thread blocks or the program ignores.
+  void reset_signals() {
+    if (!ok()) return;
+    sigset_t none, all;
+    ::sigemptyset(&none);
+    ::sigfillset(&all);
+    check(::posix_spawnattr_setsigmask(&attributes_, &none));
+    if (ok()) check(::posix_spawnattr_setsigdefault(&attributes_, &all));
+    if (ok())
+      check(
+          ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+  }
+
+  bool ok() const { return error_ == 0; }
+  int error() const { return error_; }
+  const posix_spawn_file_actions_t* actions() const { return &actions_; }
+  const posix_spawnattr_t* attributes() const { return &attributes_; }
+
+ private:
+  bool check(int result) {
+    if (result != 0 && error_ == 0) error_ = result;
+    return result == 0;
+  }
+
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attributes_;
+  bool actions_ready_ = false;
+  bool attributes_ready_ = false;
+  int error_ = 0;
+};
+
+// A descriptor that becomes readable when the child exits (Linux 5.3 and later), or none, in which
+// case the reader looks for the exit on a short poll interval instead.
+int open_exit_notice(pid_t pid) {
+#if defined(__linux__) && defined(SYS_pidfd_open)
+  const long fd = ::syscall(SYS_pidfd_open, pid, 0);
+  if (fd >= 0) {
+    ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+    return static_cast<int>(fd);
+  }
+#else
+  (void)pid;
+#endif
+  return -1;
+}
+
+constexpr int kExitPollMilliseconds = 50;
+
+// One output stream of the child, read into a bounded string.
+struct Stream {
+  Descriptor pipe;
+  std::string* sink;
+};
+
+// Reads the child's two streams until both end or the child has exited, and reaps the child on
+// every path, exceptions included (the pipes are closed first so that a writing child cannot
+// block while it is waited for).
+class ChildReader {
+ public:
+  ChildReader(pid_t pid, int output, int error, ProcessOutput& result)
+      : pid_(pid),
+        streams_{Stream{Descriptor(output), &result.standard_output},
+                 Stream{Descriptor(error), &result.standard_error}},
+        result_(result),
+        exit_notice_(open_exit_notice(pid)) {}
+  ChildReader(const ChildReader&) = delete;
+  ChildReader& operator=(const ChildReader&) = delete;
+  ~ChildReader() {
+    if (reaped_) return;
+    close_streams();
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+
+  // The exit status as waitpid gives it, or the system's description of a failed wait.
+  Result<int> run() {
+    while (open_streams() > 0 && !reaped_) {
+      std::array<pollfd, 3> fds{};
+      nfds_t count = 0;
+      for (const Stream& stream : streams_) {
+        fds[count++] = pollfd{stream.pipe.get(), POLLIN, 0};  // a closed one (-1) is ignored
+      }
+      if (exit_notice_.is_open()) fds[count++] = pollfd{exit_notice_.get(), POLLIN, 0};
+      const int ready =
+          ::poll(fds.data(), count, exit_notice_.is_open() ? -1 : kExitPollMilliseconds);
+      if (ready < 0) {
+        if (errno == EINTR) continue;
+        break;  // cannot happen with valid descriptors; stop reading and wait for the child
+      }
+      for (size_t i = 0; i < streams_.size(); ++i) {
+        if (fds[i].revents != 0) read_once(streams_[i]);
+      }
+      const bool exit_noticed = exit_notice_.is_open() ? fds[2].revents != 0 : true;
+      if (exit_noticed && try_reap()) drain_pipes();
+    }
+    if (!reaped_) {
+      close_streams();  // whatever is left unread, a child still writing must not block on it
+      while (::waitpid(pid_, &status_, 0) < 0) {
+        if (errno != EINTR) {
+          wait_error_ = errno;
+          break;
+        }
+      }
+      reaped_ = true;
+    }
+    if (wait_error_ != 0) return Failure{describe_errno(wait_error_)};
+    return status_;
+  }
+
+ private:
+  size_t open_streams() const {
+    return static_cast<size_t>(
+        std::count_if(streams_.begin(), streams_.end(),
+                      [](const Stream& stream) { return stream.pipe.is_open(); }));
+  }
+
+  void close_streams() {
+    for (Stream& stream : streams_) stream.pipe.reset();
+  }
+
+  // Appends up to `count` bytes to the stream's text; past the limit, stops reading both streams.
+  void keep(Stream& stream, const char* bytes, size_t count) {
+    const size_t room = kProcessOutputLimit - std::min(stream.sink->size(), kProcessOutputLimit);
+    stream.sink->append(bytes, std::min(count, room));
+    if (count > room) {
+      result_.output_over_limit = true;
+      close_streams();
+    }
+  }
+
+  void read_once(Stream& stream) {
+    const ssize_t count = ::read(stream.pipe.get(), buffer_.data(), buffer_.size());
+    if (count > 0) {
+      keep(stream, buffer_.data(), static_cast<size_t>(count));
+    } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
+      stream.pipe.reset();
+    }
+  }
+
+  // True once the child is gone: reaped here, or (when the program lets children reap
+  // themselves) no longer there to wait for.
+  bool try_reap() {
+    pid_t done;
+    while ((done = ::waitpid(pid_, &status_, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (done == 0) return false;
+    if (done < 0) wait_error_ = errno;
+    reaped_ = true;
+    return true;
+  }
+
+  // After the child's exit: reads what is in the pipes now and no more, since a descendant that
+  // inherited them may hold them open (and go on writing) for as long as it likes.
+  void drain_pipes() {
+    for (Stream& stream : streams_) {
+      int pending = 0;
+      if (!stream.pipe.is_open() || ::ioctl(stream.pipe.get(), FIONREAD, &pending) != 0) continue;
+      size_t left = static_cast<size_t>(std::max(pending, 0));
+      while (left > 0 && stream.pipe.is_open()) {
+        const ssize_t count =
+            ::read(stream.pipe.get(), buffer_.data(), std::min(left, buffer_.size()));
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) break;
+        left -= static_cast<size_t>(count);
+        keep(stream, buffer_.data(), static_cast<size_t>(count));
+      }
+    }
+    close_streams();
+  }
+
+  pid_t pid_;
+  std::array<Stream, 2> streams_;
+  ProcessOutput& result_;
+  Descriptor exit_notice_;
+  bool reaped_ = false;
+  int status_ = 0;
+  int wait_error_ = 0;
+  std::array<char, 65536> buffer_;
+};
+
 }  // namespace
 
 Result<std::string> find_program(const std::string& program) {
   if (program.empty()) return Failure{describe_errno(ENOENT)};
   if (program.find('/') != std::string::npos) {
-    if (is_executable_file(program)) return program;
+    if (is_regular_file(program) && ::access(program.c_str(), X_OK) == 0) return program;
     return Failure{describe_errno(::access(program.c_str(), F_OK) == 0 ? EACCES : ENOENT)};
   }
   std::vector<std::string> folders;
   if (const char* tools = std::getenv("ORVANE_TOOLS_DIR"); tools && *tools)
     folders.emplace_back(tools);
   if (const char* path = std::getenv("PATH")) append_folders(folders, path);
+  // As the shell does: the first executable file wins; a file found that may not be executed
+  // is reported as such when nothing executable comes after it.
+  bool found_unexecutable = false;
   for (const auto& folder : folders) {
     std::string candidate = folder + "/" + program;
-    if (is_executable_file(candidate)) return candidate;
+    if (!is_regular_file(candidate)) continue;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    found_unexecutable = true;
   }
-  return Failure{describe_errno(ENOENT)};
+  return Failure{describe_errno(found_unexecutable ? EACCES : ENOENT)};
 }
 
 Result<ProcessOutput> run_process(const std::string& program,
@@ -86,13 +319,10 @@ Result<ProcessOutput> run_process(const std::string& program,
   if (::pipe2(err_pipe, O_CLOEXEC) != 0) return Failure{describe_errno(errno)};
   Descriptor err_read(err_pipe[0]), err_write(err_pipe[1]);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input_path.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out_write.get(), STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err_write.get(), STDERR_FILENO);
-  // Nothing else of ours leaks into the child, whoever opened it without close-on-exec.
-  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  SpawnSetup setup;
+  setup.set_descriptors(input_path, out_write.get(), err_write.get());
+  setup.reset_signals();
+  if (!setup.ok()) return Failure{describe_errno(setup.error())};
 
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -100,42 +330,36 @@ Result<ProcessOutput> run_process(const std::string& program,
   argv.push_back(nullptr);
 
   pid_t pid = 0;
-  const int spawn_error =
-      ::posix_spawn(&pid, resolved.value().c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const int spawn_error = ::posix_spawn(&pid, resolved.value().c_str(), setup.actions(),
+                                        setup.attributes(), argv.data(), environ);
   if (spawn_error != 0) return Failure{describe_errno(spawn_error)};
   out_write.reset();
   err_write.reset();
 
   ProcessOutput output;
-  std::array<pollfd, 2> fds{pollfd{out_read.get(), POLLIN, 0}, pollfd{err_read.get(), POLLIN, 0}};
-  std::array<std::string*, 2> sinks{&output.standard_output, &output.standard_error};
-  int open_streams = 2;
-  std::array<char, 65536> buffer;
-  while (open_streams > 0) {
-    if (::poll(fds.data(), fds.size(), -1) < 0) {
-      if (errno == EINTR) continue;
-      break;  // cannot happen with valid descriptors; stop reading and reap the child
-    }
-    for (size_t i = 0; i < fds.size(); ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      const ssize_t count = ::read(fds[i].fd, buffer.data(), buffer.size());
-      if (count > 0) {
-        sinks[i]->append(buffer.data(), static_cast<size_t>(count));
-      } else if (count == 0 || errno != EINTR) {
-        fds[i].fd = -1;  // poll ignores negative descriptors
-        --open_streams;
-      }
-    }
-  }
-
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return Failure{describe_errno(errno)};
+  {
+    ChildReader reader(pid, out_read.release(), err_read.release(), output);
+    auto waited = reader.run();
+    if (!waited) return Failure{waited.error()};
+    status = waited.value();
   }
   output.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  output.succeeded = output.exit_status == 0;
+  output.succeeded = output.exit_status == 0 && !output.output_over_limit;
   return output;
+}
+
+void reserve_standard_descriptors() {
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // Read-only for standard output, so that a write still fails as it would have.
+    const int flags = fd == STDERR_FILENO ? O_WRONLY : O_RDONLY;
+    const int opened = ::open("/dev/null", flags);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
 }
 
 }  // namespace orvane

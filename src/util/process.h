@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -7,24 +8,39 @@
 
 namespace orvane {
 
+// The most kept of each output stream of a child, in bytes. Real tool output is far smaller (a
+// full `ps` listing is well under a megabyte); a child that writes more is cut off there.
+inline constexpr size_t kProcessOutputLimit = 16 * 1024 * 1024;
+
 struct ProcessOutput {
-  bool succeeded = false;  // exited normally with status 0
-  int exit_status = -1;    // the status it exited with; -1 when a signal ended it
+  bool succeeded = false;          // exited normally with status 0, and no stream passed the limit
+  int exit_status = -1;            // the status it exited with; -1 when a signal ended it
+  bool output_over_limit = false;  // a stream passed kProcessOutputLimit and reading stopped
   std::string standard_output;
   std::string standard_error;
 };
 
 // Where a bare program name is looked for: the folder named by ORVANE_TOOLS_DIR first (when set),
 // then each folder of PATH. A name with a '/' is used as it stands. Returns the full path, or the
-// system's description of why there is none.
+// system's description of why there is none ("Permission denied" when the only files found are
+// not executable).
 Result<std::string> find_program(const std::string& program);
 
-// Starts `program` directly (no shell) with `arguments`, standard input from `input_path` and the
-// environment unchanged, and waits for it to end while reading standard output and standard error
-// together, so that a large output on either cannot block the child. No time limit applies.
+// Starts `program` directly (no shell) with `arguments`, standard input from `input_path`, the
+// environment unchanged, a clean signal mask and default signal dispositions. Reads standard
+// output and standard error together, so that a large output on either cannot block the child,
+// and waits for the child itself: once it has exited and what is already in the pipes is read,
+// the run ends, even if a descendant still holds the pipes open. No time limit applies.
+// Past kProcessOutputLimit on either stream reading stops, the pipes are closed (a child that
+// writes on gets SIGPIPE) and the child is still waited for. The child is reaped on every path.
 // On failure to start, the failure holds the system's description of the error.
 Result<ProcessOutput> run_process(const std::string& program,
                                   const std::vector<std::string>& arguments,
                                   const std::string& input_path = "/dev/null");
+
+// Makes sure descriptors 0, 1 and 2 are open, so that no pipe or file opened later takes their
+// place. A closed standard output is replaced by /dev/null opened read-only, so that writing to it
+// still fails ("Bad file descriptor") instead of vanishing. Call at start-up, before any thread.
+void reserve_standard_descriptors();
 
 }  // namespace orvane

@@ -20,42 +20,81 @@ std::string describe(std::string_view text, size_t offset, size_t length) {
   return "invalid UTF-8 sequence (" + bytes + ") at byte " + std::to_string(offset);
 }
 
+struct Sequence {
+  bool valid = false;
+  size_t length = 0;  // of the valid sequence, or of the bytes that show the fault
+};
+
+// The UTF-8 sequence that starts at `i` (which must be inside `text`).
+Sequence read_sequence(std::string_view text, size_t i) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  if (lead < 0x80) return {true, 1};
+  size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return {false, 1};
+  }
+  for (size_t k = 1; k < length; ++k) {
+    if (i + k >= text.size()) return {false, length};
+    const auto byte = static_cast<unsigned char>(text[i + k]);
+    const unsigned char lo = k == 1 ? low : 0x80;
+    const unsigned char hi = k == 1 ? high : 0xBF;
+    if (byte < lo || byte > hi) return {false, k + 1};
+  }
+  return {true, length};
+}
+
+void append_hex(std::string& out, const char* form, unsigned value) {
+  char escaped[12];
+  std::snprintf(escaped, sizeof escaped, form, value);
+  out += escaped;
+}
+
 }  // namespace
 
 std::optional<std::string> describe_invalid_utf8(std::string_view text) {
   size_t i = 0;
-  const size_t n = text.size();
-  while (i < n) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;   // no overlong forms
-      if (lead == 0xED) high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-    } else {
-      return describe(text, i, 1);
-    }
-    for (size_t k = 1; k < length; ++k) {
-      if (i + k >= n) return describe(text, i, length);
-      const auto byte = static_cast<unsigned char>(text[i + k]);
-      const unsigned char lo = k == 1 ? low : 0x80;
-      const unsigned char hi = k == 1 ? high : 0xBF;
-      if (byte < lo || byte > hi) return describe(text, i, k + 1);
-    }
-    i += length;
+  while (i < text.size()) {
+    const Sequence sequence = read_sequence(text, i);
+    if (!sequence.valid) return describe(text, i, sequence.length);
+    i += sequence.length;
   }
   return std::nullopt;
+}
+
+std::string terminal_safe(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const Sequence sequence = read_sequence(text, i);
+    if (!sequence.valid) {
+      append_hex(out, "\\x%02x", byte);
+      ++i;
+    } else if (byte < 0x20 || byte == 0x7F) {
+      append_hex(out, "\\x%02x", byte);
+      ++i;
+    } else if (byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      // U+0080 to U+009F: C1 controls, which some terminals obey like escape sequences.
+      append_hex(out, "\\u%04x", static_cast<unsigned char>(text[i + 1]));
+      i += 2;
+    } else {
+      out.append(text.substr(i, sequence.length));
+      i += sequence.length;
+    }
+  }
+  return out;
 }
 
 }  // namespace orvane

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "shell/blocking_call.h"
 #include "shell/command_registry.h"
@@ -105,20 +109,41 @@ TEST_F(Dispatcher, AThrowingWorkerUnitAnswersWithTheWorkerFailureAndThePoolGoesO
 }
 
 TEST_F(Dispatcher, WorkerCallsMayRunAtTheSameTime) {
-  // Each unit waits for the other; with a queue of one at a time this would never finish.
-  std::atomic<int> arrived{0};
+  // Each unit waits for the other; were calls queued one at a time, the first would give up.
+  std::mutex mutex;
+  std::condition_variable both_arrived;
+  int arrived = 0;
   dispatcher.register_operation("scan_large_files", [&](const json&) {
+    std::unique_lock lock(mutex);
     ++arrived;
-    while (arrived < 2) std::this_thread::yield();
-    return CommandAnswer(std::string("null"));
+    both_arrived.notify_all();
+    const bool met =
+        both_arrived.wait_for(lock, std::chrono::seconds(20), [&] { return arrived == 2; });
+    return CommandAnswer(std::string(met ? "\"together\"" : "\"alone\""));
   });
   std::promise<CommandAnswer> first, second;
   dispatcher.dispatch("scan_large_files", json::object(),
                       [&](CommandAnswer a) { first.set_value(a); });
   dispatcher.dispatch("scan_large_files", json::object(),
                       [&](CommandAnswer a) { second.set_value(a); });
-  EXPECT_TRUE(first.get_future().get());
-  EXPECT_TRUE(second.get_future().get());
+  for (auto* answer : {&first, &second}) {
+    auto result = answer->get_future().get();
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(result.value(), "\"together\"");
+  }
+}
+
+TEST(CommandSurface, TheTableMarksExactlyTheChangingCommands) {
+  std::vector<std::string_view> changing;
+  for (const CommandSpec& spec : kCommandTable) {
+    EXPECT_EQ(command_changes_machine(spec.name), spec.effect == Effect::kChangesMachine);
+    if (command_changes_machine(spec.name)) changing.push_back(spec.name);
+  }
+  EXPECT_EQ(changing, (std::vector<std::string_view>{"trash_reviewed_files", "perform_care_action",
+                                                     "run_mission_action"}));
+  EXPECT_EQ(kCommandTable.size(), 14u);
+  EXPECT_FALSE(command_changes_machine("Run_Mission_Action"));
+  EXPECT_FALSE(command_changes_machine("no_such_command"));
 }
 
 TEST(CommandSurface, UnregisteredCommandsAreUnknown) {
@@ -154,7 +179,7 @@ TEST(SessionLine, AnswersOkOrErrorAndGuardsChanges) {
               R"({"error":"Command update_tray_score needs \"systemScore\" to be a whole number from 0 to 255."})"},
           Case{
               R"({"command":"run_mission_action","args":{"actionId":"a"}})", false,
-              R"({"error":"This session does not allow changes, so run_mission_action was not run; start the session with --allow-changes to allow it."})"},
+              R"({"error":"run_mission_action changes the machine, so it was not run; add --allow-changes to run it."})"},
           Case{R"({"command":"run_mission_action","args":{"actionId":"a"}})", true,
                R"({"ok":"ran"})"},
           Case{R"({"command":"open_today_window","args":"x"})", false,
@@ -167,6 +192,78 @@ TEST(SessionLine, AnswersOkOrErrorAndGuardsChanges) {
               R"({"error":"This request has no command name; send {\"command\":NAME,\"args\":{...}}."})"},
       }) {
     EXPECT_EQ(answer_request_line(dispatcher, c.line, c.allow_changes), c.answer) << c.line;
+  }
+}
+
+TEST(SessionLine, HostileLinesAreAnsweredWithoutRunningAnything) {
+  WorkerPool pool{1};
+  CommandDispatcher dispatcher{pool};
+  std::atomic<int> calls{0};
+  for (const auto& spec : kCommandTable) {
+    dispatcher.register_operation(spec.name, [&](const json&) {
+      ++calls;
+      return CommandAnswer(std::string("null"));
+    });
+  }
+  const std::string not_json =
+      R"({"error":"This request is not valid JSON; send {\"command\":NAME,\"args\":{...}}."})";
+  const std::string too_deep =
+      R"({"error":"This request nests deeper than 64 levels; send {\"command\":NAME,\"args\":{...}}."})";
+  auto nested = [](int depth) {
+    return R"({"command":"open_today_window","args":{"x":)" + std::string(depth, '[') +
+           std::string(depth, ']') + "}}";
+  };
+  using namespace std::string_literals;
+  struct Case {
+    std::string line;
+    std::string answer;
+  };
+  for (const Case& c : {
+           Case{nested(80000), too_deep},
+           Case{nested(63), too_deep},  // with the request object and args: 65 levels
+           Case{R"({"command":"open_today_window"})"s + '\0' + "garbage", not_json},
+           Case{"\0"s, not_json},
+           Case{R"({"command":"open_today_window\u0000"})",
+                R"({"error":"Orvane has no command named \"open_today_window\u0000\"."})"},
+       }) {
+    EXPECT_EQ(answer_request_line(dispatcher, c.line, false), c.answer) << c.line.substr(0, 60);
+  }
+  EXPECT_EQ(calls, 0);
+  // Right at the bound, and brackets inside strings do not count.
+  EXPECT_EQ(answer_request_line(dispatcher, nested(62), false), R"({"ok":null})");
+  EXPECT_EQ(answer_request_line(dispatcher,
+                                R"({"command":"route_ask_orvane","args":{"query":")" +
+                                    std::string(100, '[') + R"(\"{{"}})",
+                                false),
+            R"({"ok":null})");
+  EXPECT_EQ(calls, 2);
+}
+
+TEST(SessionLine, EachChangingCommandIsRefusedUnlessAllowed) {
+  WorkerPool pool{1};
+  CommandDispatcher dispatcher{pool};
+  for (const auto& spec : kCommandTable) {
+    dispatcher.register_operation(
+        spec.name, [](const json&) { return CommandAnswer(std::string("\"ran\"")); });
+  }
+  struct Case {
+    const char* line;
+    const char* refusal;
+  };
+  for (
+      const Case& c : {
+          Case{
+              R"({"command":"run_mission_action","args":{"actionId":"a"}})",
+              R"({"error":"run_mission_action changes the machine, so it was not run; add --allow-changes to run it."})"},
+          Case{
+              R"({"command":"trash_reviewed_files","args":{"ids":[]}})",
+              R"({"error":"trash_reviewed_files changes the machine, so it was not run; add --allow-changes to run it."})"},
+          Case{
+              R"({"command":"perform_care_action","args":{"actionKind":"k","target":"t"}})",
+              R"({"error":"perform_care_action changes the machine, so it was not run; add --allow-changes to run it."})"},
+      }) {
+    EXPECT_EQ(answer_request_line(dispatcher, c.line, false), c.refusal);
+    EXPECT_EQ(answer_request_line(dispatcher, c.line, true), R"({"ok":"ran"})");
   }
 }
 

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "test_support.h"
 #include "util/process.h"
@@ -61,6 +65,11 @@ TEST_F(CommandLine, InvokeAnswersOrFailsWithTheSentence) {
                 1,
                 "",
                 "Command open_today_window needs its arguments as a JSON object.\n"},
+           Case{{"invoke", "open_today_window", "{\"a\":" + std::string(100000, '[') + "}"},
+                1,
+                "",
+                "The arguments for open_today_window nest deeper than 64 levels.\n"},
+           Case{{"invoke", "--allow-changes", "open_today_window", "{}"}, 0, "null\n", ""},
        }) {
     const ProcessOutput out = orvane(c.args);
     EXPECT_EQ(out.exit_status, c.status) << c.args[1];
@@ -104,7 +113,9 @@ TEST_F(CommandLine, SessionAnswersEachLineInOrderAndGoesOnAfterErrors) {
   ASSERT_EQ(lines.size(), 4u) << out.standard_output;
   EXPECT_EQ(lines[0], R"({"ok":null})");
   EXPECT_TRUE(lines[1].starts_with(R"({"error":"This request is not valid JSON)")) << lines[1];
-  EXPECT_TRUE(lines[2].starts_with(R"({"error":"This session does not allow changes)")) << lines[2];
+  EXPECT_EQ(lines[2],
+            R"({"error":"perform_care_action changes the machine, so it was not run; add )"
+            R"(--allow-changes to run it."})");
   const auto report = nlohmann::json::parse(lines[3]);
   EXPECT_EQ(report["ok"]["platform"], "macOS");
 }
@@ -154,6 +165,112 @@ TEST_F(CommandLine, FailedSamplingIsOneSentenceAndStatusOne) {
             "directory\n");
   const ProcessOutput invoked = orvane({"invoke", "get_today_orvane", "{}"});
   EXPECT_EQ(invoked.standard_error, report.standard_error);
+}
+
+TEST_F(CommandLine, InvokeAndSessionRefuseEachChangingCommandWithoutTheFlag) {
+  ScratchFolder scratch;
+  for (const auto& [name, args] : std::vector<std::pair<std::string, std::string>>{
+           {"run_mission_action", R"({"actionId":"storage-recovery:no-such-action"})"},
+           {"trash_reviewed_files", R"({"ids":[]})"},
+           {"perform_care_action", R"({"actionKind":"no-such-kind","target":""})"},
+       }) {
+    const std::string refusal =
+        name + " changes the machine, so it was not run; add --allow-changes to run it.";
+    const ProcessOutput invoked = orvane({"invoke", name, args});
+    EXPECT_EQ(invoked.exit_status, 1) << name;
+    EXPECT_EQ(invoked.standard_output, "");
+    EXPECT_EQ(invoked.standard_error, refusal + "\n");
+
+    scratch.write("request", R"({"command":")" + name + R"(","args":)" + args + "}\n");
+    const ProcessOutput session = orvane({"session"}, scratch.path() + "/request");
+    EXPECT_EQ(session.exit_status, 0);
+    EXPECT_EQ(session.standard_output, R"({"error":")" + refusal + "\"}\n");
+
+    // With the flag the gate lets the command through to its own checks.
+    const ProcessOutput allowed = orvane({"invoke", "--allow-changes", name, args});
+    EXPECT_EQ(allowed.standard_error.find("--allow-changes"), std::string::npos) << name;
+    const ProcessOutput allowed_session =
+        orvane({"session", "--allow-changes"}, scratch.path() + "/request");
+    EXPECT_EQ(allowed_session.standard_output.find("--allow-changes"), std::string::npos) << name;
+  }
+}
+
+TEST_F(CommandLine, SessionAnswersHostileLinesAndGoesOn) {
+  ScratchFolder scratch;
+  using namespace std::string_literals;
+  scratch.write("requests", R"({"command":"open_today_window","args":)" + std::string(100000, '[') +
+                                std::string(100000, ']') + "}\n" +
+                                R"({"command":"open_today_window"})"s + '\0' + "garbage\n" +
+                                std::string(5 * 1024 * 1024, ' ') + "\n" +
+                                R"({"command":"open_quick_checkin"})" + "\n");
+  const ProcessOutput out = orvane({"session"}, scratch.path() + "/requests");
+  EXPECT_EQ(out.exit_status, 0);
+  EXPECT_EQ(out.standard_error, "");
+  EXPECT_EQ(
+      out.standard_output,
+      R"({"error":"This request nests deeper than 64 levels; send {\"command\":NAME,\"args\":{...}}."})"
+      "\n"
+      R"({"error":"This request is not valid JSON; send {\"command\":NAME,\"args\":{...}}."})"
+      "\n"
+      R"({"error":"This request is longer than 4 MB, so it was not read."})"
+      "\n"
+      R"({"ok":null})"
+      "\n");
+}
+
+TEST_F(CommandLine, OutputThatCannotBeWrittenIsAFailure) {
+  ScratchFolder scratch;
+  scratch.write("request", "{\"command\":\"open_today_window\"}\n");
+  const std::string full = "Could not write to standard output: No space left on device\n";
+  const std::string closed = "Could not write to standard output: Bad file descriptor\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string output_path;  // empty: standard output closed
+    std::string error;
+  };
+  for (const Case& c : {
+           Case{{"report", "--json"}, "/dev/full", full},
+           Case{{"report"}, "/dev/full", full},
+           Case{{"snapshot"}, "/dev/full", full},
+           Case{{"session"}, "/dev/full", full},
+           Case{{"invoke", "open_today_window"}, "/dev/full", full},
+           Case{{"--version"}, "/dev/full", full},
+           Case{{"snapshot"}, "", closed},
+           Case{{"report", "--json"}, "", closed},
+           Case{{"session"}, "", closed},
+       }) {
+    const testing::RedirectedRun run = testing::run_with_output_to(
+        ORVANE_BINARY, c.args, c.output_path, scratch.path() + "/request");
+    EXPECT_EQ(run.exit_status, 1) << c.args[0] << " " << c.output_path;
+    EXPECT_EQ(run.standard_error, c.error) << c.args[0] << " " << c.output_path;
+  }
+}
+
+TEST_F(CommandLine, ProcessNamesCannotSteerTheTerminal) {
+  const std::string evil =
+      "Evil\x1b[2J\x1b]0;owned\x07\xc2\x9b"
+      "31m";
+  tools.replace("ps", "/bin/cat '" + std::string(ORVANE_FIXTURES_DIR) +
+                          "/macos/ps.txt'\nprintf '  730 2048000  20.0    45:00 alex "
+                          "/Applications/Evil.app/Contents/MacOS/" +
+                          evil + "\\n'\n");
+  const ProcessOutput text = orvane({"report"});
+  ASSERT_EQ(text.exit_status, 0) << text.standard_error;
+  EXPECT_NE(text.standard_output.find("  Evil\\x1b[2J\\x1b]0;owned\\x07\\u009b31m: 2.0 GB RAM"),
+            std::string::npos)
+      << text.standard_output;
+  for (char c : text.standard_output) {
+    const auto byte = static_cast<unsigned char>(c);
+    ASSERT_TRUE((byte >= 0x20 && byte != 0x7f) || byte == '\n') << static_cast<int>(byte);
+  }
+  EXPECT_EQ(text.standard_output.find("\xc2\x9b"), std::string::npos);
+  // The JSON keeps the name as it is.
+  const ProcessOutput json = orvane({"report", "--json"});
+  ASSERT_EQ(json.exit_status, 0) << json.standard_error;
+  const auto parsed = nlohmann::json::parse(json.standard_output);
+  std::vector<std::string> names;
+  for (const auto& application : parsed["topApplications"]) names.push_back(application["name"]);
+  EXPECT_NE(std::find(names.begin(), names.end(), evil), names.end());
 }
 
 }  // namespace

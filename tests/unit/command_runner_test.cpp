@@ -1,8 +1,17 @@
 #include "collectors/macos/command_runner.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <map>
+#include <sstream>
 
 #include "test_support.h"
+#include "util/process.h"
 #include "util/utf8.h"
 
 namespace orvane {
@@ -43,7 +52,7 @@ TEST_F(CommandRunner, FailureSentences) {
   };
   for (const Case& c : {
            Case{"no-such-tool", "Could not run no-such-tool: No such file or directory"},
-           Case{"notexec", "Could not run notexec: No such file or directory"},
+           Case{"notexec", "Could not run notexec: Permission denied"},
            Case{"fails", "fails returned a non-zero status."},
            Case{"killed", "killed returned a non-zero status."},
            Case{"latin1", "latin1 output was not UTF-8: invalid UTF-8 sequence (e9 0a) at byte 3"},
@@ -52,6 +61,104 @@ TEST_F(CommandRunner, FailureSentences) {
     ASSERT_FALSE(output) << c.program;
     EXPECT_EQ(output.error(), c.sentence);
   }
+}
+
+TEST_F(CommandRunner, AnExecutableLaterOnThePathWinsOverAnUnexecutableFile) {
+  ScratchFolder later;
+  tools.write("tool", "#!/bin/sh\necho tools-folder\n", false);
+  later.write("tool", "#!/bin/sh\necho later\n", true);
+  ScopedEnv path_with_later{"PATH", (later.path() + ":/usr/bin:/bin").c_str()};
+  auto output = run_command("tool", {});
+  ASSERT_TRUE(output) << output.error();
+  EXPECT_EQ(output.value(), "later\n");
+}
+
+// Each misbehaving tool gets its sentence (or its output) promptly; none may keep the caller
+// waiting longer than the bound, which is far above what each needs and far below what a wrong
+// runner would take (a grandchild that holds the pipe for five minutes, a writer without end).
+TEST_F(CommandRunner, MisbehavingToolsAnswerPromptly) {
+  const std::string grandchild_pid = tools.path() + "/grandchild.pid";
+  tools.write("endless", "#!/bin/sh\nexec yes orvane\n", true);
+  tools.write("endless-stderr", "#!/bin/sh\nexec yes orvane >&2\n", true);
+  tools.write(
+      "leaves-grandchild",
+      "#!/bin/sh\n/bin/sleep 300 &\necho $! > '" + grandchild_pid + "'\necho early\nprintf tail\n",
+      true);
+  tools.write("notexec", "#!/bin/sh\necho hi\n", false);
+  tools.write("killed", "#!/bin/sh\necho partial\nkill -TERM $$\n", true);
+  struct Case {
+    const char* program;
+    bool ok;
+    const char* text;  // the output when ok, else the sentence
+  };
+  for (const Case& c : {
+           Case{"endless", false, "endless output was larger than 16 MB."},
+           Case{"endless-stderr", false, "endless-stderr output was larger than 16 MB."},
+           Case{"leaves-grandchild", true, "early\ntail"},
+           Case{"notexec", false, "Could not run notexec: Permission denied"},
+           Case{"killed", false, "killed returned a non-zero status."},
+       }) {
+    const auto started = std::chrono::steady_clock::now();
+    auto output = run_command(c.program, {});
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(waited, std::chrono::seconds(60)) << c.program;
+    ASSERT_EQ(output.ok(), c.ok) << c.program;
+    EXPECT_EQ(c.ok ? output.value() : output.error(), c.text);
+  }
+  std::ifstream pid_file(grandchild_pid);
+  pid_t pid = 0;
+  ASSERT_TRUE(pid_file >> pid);
+  EXPECT_EQ(::kill(pid, 0), 0) << "the grandchild should have outlived the tool";
+  ::kill(pid, SIGKILL);
+}
+
+TEST_F(CommandRunner, CutOffOutputIsKeptUpToTheLimitAndIsNoSuccess) {
+  tools.write("endless", "#!/bin/sh\nexec yes\n", true);
+  auto output = run_process("endless", {});
+  ASSERT_TRUE(output) << output.error();
+  EXPECT_TRUE(output->output_over_limit);
+  EXPECT_FALSE(output->succeeded);
+  EXPECT_EQ(output->standard_output.size(), kProcessOutputLimit);
+  EXPECT_EQ(output->standard_output.substr(0, 4), "y\ny\n");
+}
+
+// The child starts with no blocked and no ignored signal, whatever its caller blocks or ignores.
+TEST_F(CommandRunner, ChildGetsACleanSignalMaskAndDefaultDispositions) {
+  auto read_status = [] {
+    auto output = run_process("cat", {"/proc/self/status"});
+    EXPECT_TRUE(output) << output.error();
+    std::map<std::string, std::string> fields;
+    std::istringstream lines(output ? output->standard_output : "");
+    for (std::string line; std::getline(lines, line);) {
+      const size_t colon = line.find(':');
+      if (colon == std::string::npos) continue;
+      const size_t value = line.find_first_not_of(" \t", colon + 1);
+      if (value != std::string::npos) fields[line.substr(0, colon)] = line.substr(value);
+    }
+    return std::make_pair(fields["SigBlk"], fields["SigIgn"]);
+  };
+  // On a thread of its own, so that the test's own signal state is left alone.
+  auto seen = std::async(std::launch::async, [&] {
+    sigset_t blocked;
+    ::sigemptyset(&blocked);
+    ::sigaddset(&blocked, SIGUSR1);
+    ::sigaddset(&blocked, SIGTERM);
+    ::pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous {};
+    ::sigaction(SIGUSR2, &ignore, &previous);
+    auto status = read_status();
+    ::sigaction(SIGUSR2, &previous, nullptr);
+    return status;
+  });
+  const auto [blocked, ignored] = seen.get();
+  EXPECT_EQ(blocked, "0000000000000000");
+  // glibc's spawn leaves its own internal signals (those below SIGRTMIN that are not standard)
+  // ignored; no program can use them, and a threaded child installs its own handlers for them.
+  uint64_t internal = 0;
+  for (int signal = 32; signal < SIGRTMIN; ++signal) internal |= uint64_t{1} << (signal - 1);
+  EXPECT_EQ(std::stoull(ignored, nullptr, 16) & ~internal, 0u) << ignored;
 }
 
 TEST_F(CommandRunner, LargeOutputsOnBothStreamsDoNotDeadlock) {

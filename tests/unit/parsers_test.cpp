@@ -204,17 +204,29 @@ TEST(ProcessLines, RecordedPsAndOddLines) {
   EXPECT_EQ(odd[0].command, "/bin/tool");
 }
 
-TEST(Parsers, AbsurdInputNeverCrashes) {
+TEST(Parsers, AbsurdInputGivesTheDocumentedAnswers) {
   std::string many;
   for (int i = 0; i < 10000; ++i) many += "1 100 1e30 -5 u /Applications/A.app/a\n";
   EXPECT_EQ(read_process_lines(many).size(), 10000u);
-  const std::string junk = "\xff\xfe\0\n:%%% user\n=\n-\n" + std::string(5000, ':');
-  (void)read_cpu_line(junk);
-  (void)read_total_memory(junk);
-  (void)read_storage_line(junk);
+  using namespace std::string_literals;
+  // Not UTF-8, a NUL, stray separators and a long run of colons.
+  const std::string junk = "\xff\xfe\0\n:%%% user\n=\n-\n"s + std::string(5000, ':');
+  ASSERT_EQ(junk.size(), 5018u);
+  auto cpu = read_cpu_line(junk);
+  ASSERT_FALSE(cpu);
+  EXPECT_EQ(cpu.error(), "Could not read CPU reserve.");
+  auto total = read_total_memory(junk);
+  ASSERT_FALSE(total);
+  EXPECT_EQ(total.error(), "Could not parse total memory: invalid digit found in string");
+  auto storage = read_storage_line(junk);
+  ASSERT_FALSE(storage);
+  EXPECT_EQ(storage.error(), "Root storage information was incomplete.");
+  EXPECT_EQ(read_page_size(junk), 16384u);
   EXPECT_EQ(parse_vm_pages(junk, ":"), 0u);
   EXPECT_EQ(parse_swap_bytes(junk, "total"), std::nullopt);
   EXPECT_EQ(read_disk_throughput(junk), 0.0f);
+  EXPECT_EQ(parse_elapsed_seconds(junk), std::nullopt);
+  EXPECT_EQ(read_process_lines(junk).size(), 0u);
 }
 
 }  // namespace

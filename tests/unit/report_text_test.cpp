@@ -4,6 +4,7 @@
 
 #include "evaluation_fixtures.h"
 #include "orvane_core/evaluate.h"
+#include "util/utf8.h"
 
 namespace orvane {
 namespace {
@@ -48,6 +49,39 @@ TEST(ReportText, NamesTheMainReducerAndAnEmptyApplicationList) {
   EXPECT_NE(text.find("\nApplications\n  No application is standing out right now.\n"),
             std::string::npos)
       << text;
+}
+
+TEST(TerminalSafe, ControlCharactersBecomeVisible) {
+  struct Case {
+    std::string text;
+    std::string shown;
+  };
+  for (const Case& c : {
+           Case{"Big Editor", "Big Editor"},
+           Case{"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 back\\slash",
+                "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 back\\slash"},
+           Case{"Evil\x1b[2J\x1b]0;owned\x07", "Evil\\x1b[2J\\x1b]0;owned\\x07"},
+           Case{"tab\there\nline\rback\x7f", "tab\\x09here\\x0aline\\x0dback\\x7f"},
+           Case{std::string("nul\0end", 7), "nul\\x00end"},
+           Case{"csi\xc2\x9b"
+                "2J and nbsp\xc2\xa0",
+                "csi\\u009b2J and nbsp\xc2\xa0"},
+           Case{"bad\xff\xc3", "bad\\xff\\xc3"},
+       }) {
+    EXPECT_EQ(terminal_safe(c.text), c.shown) << c.shown;
+  }
+}
+
+TEST(ReportText, OutsideNamesCannotSteerTheTerminal) {
+  SystemSnapshot snapshot = testing::calm_snapshot();
+  snapshot.applications = {testing::application("Evil\x1b[2J\x9b", 12.0f, 2 * testing::kGiB)};
+  const std::string text = format_report_text(evaluate(snapshot));
+  EXPECT_NE(text.find("  Evil\\x1b[2J\\x9b: 2.0 GB RAM"), std::string::npos) << text;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    EXPECT_TRUE(byte >= 0x20 || byte == '\n') << static_cast<int>(byte);
+    EXPECT_NE(byte, 0x7f);
+  }
 }
 
 }  // namespace

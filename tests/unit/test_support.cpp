@@ -1,13 +1,19 @@
 #include "test_support.h"
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+extern char** environ;
 
 namespace orvane::testing {
 
@@ -82,6 +88,45 @@ void RecordedMacTools::remove(const std::string& name) {
 
 bool RecordedMacTools::ran(const std::string& name) const {
   return std::filesystem::exists(path() + "/ran-" + name);
+}
+
+RedirectedRun run_with_output_to(const std::string& program, const std::vector<std::string>& args,
+                                 const std::string& output_path, const std::string& input_path) {
+  int err_pipe[2];
+  if (::pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input_path.c_str(), O_RDONLY, 0);
+  if (output_path.empty()) {
+    ::posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+  } else {
+    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output_path.c_str(), O_WRONLY, 0);
+  }
+  ::posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::close(err_pipe[1]);
+  RedirectedRun run;
+  if (spawned != 0) {
+    ::close(err_pipe[0]);
+    throw std::runtime_error("could not start " + program);
+  }
+  char buffer[4096];
+  for (ssize_t count; (count = ::read(err_pipe[0], buffer, sizeof buffer)) != 0;) {
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) break;
+    run.standard_error.append(buffer, static_cast<size_t>(count));
+  }
+  ::close(err_pipe[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
 }
 
 }  // namespace orvane::testing

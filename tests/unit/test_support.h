@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvane::testing {
 
@@ -56,5 +57,15 @@ class RecordedMacTools {
  private:
   ScratchFolder folder_;
 };
+
+// Runs `program` with standard output opened on `output_path` for writing, or closed when the
+// path is empty, and standard input from `input_path`. Standard error is captured.
+struct RedirectedRun {
+  int exit_status = -1;  // -1 when a signal ended it
+  std::string standard_error;
+};
+RedirectedRun run_with_output_to(const std::string& program, const std::vector<std::string>& args,
+                                 const std::string& output_path,
+                                 const std::string& input_path = "/dev/null");
 
 }  // namespace orvane::testing

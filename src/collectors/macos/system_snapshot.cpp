@@ -21,10 +21,10 @@ Result<std::string> unix_time_text() {
 
 }  // namespace
 
-Result<SystemSnapshot> collect_system_snapshot() {
+Result<SystemSnapshot> collect_system_snapshot(const ToolRunner& run_tool) {
   SystemSnapshot snapshot;
 
-  auto top = run_command("top", {"-l", "2", "-s", "1", "-n", "0"});
+  auto top = run_tool("top", {"-l", "2", "-s", "1", "-n", "0"});
   if (!top) return Failure{top.error()};
   auto cpu = read_cpu_line(top.value());
   if (!cpu) return Failure{cpu.error()};
@@ -32,13 +32,13 @@ Result<SystemSnapshot> collect_system_snapshot() {
   snapshot.cpu_system_percent = cpu->system_percent;
   snapshot.cpu_idle_percent = cpu->idle_percent;
 
-  auto memsize = run_command("sysctl", {"-n", "hw.memsize"});
+  auto memsize = run_tool("sysctl", {"-n", "hw.memsize"});
   if (!memsize) return Failure{memsize.error()};
   auto total_memory = read_total_memory(memsize.value());
   if (!total_memory) return Failure{total_memory.error()};
   snapshot.memory_total_bytes = total_memory.value();
 
-  auto vm_stat = run_command("vm_stat", {});
+  auto vm_stat = run_tool("vm_stat", {});
   if (!vm_stat) return Failure{vm_stat.error()};
   const uint64_t page_size = read_page_size(vm_stat.value());
   const uint64_t available_pages =
@@ -52,12 +52,12 @@ Result<SystemSnapshot> collect_system_snapshot() {
       saturating_mul(parse_vm_pages(vm_stat.value(), "Pages occupied by compressor"), page_size);
 
   // Swap is optional: a Mac without readable swap figures is still worth evaluating.
-  if (auto swap = run_command("sysctl", {"vm.swapusage"})) {
+  if (auto swap = run_tool("sysctl", {"vm.swapusage"})) {
     snapshot.swap_total_bytes = parse_swap_bytes(swap.value(), "total").value_or(0);
     snapshot.swap_used_bytes = parse_swap_bytes(swap.value(), "used").value_or(0);
   }
 
-  auto df = run_command("df", {"-k", "/System/Volumes/Data"});
+  auto df = run_tool("df", {"-k", "/System/Volumes/Data"});
   if (!df) return Failure{df.error()};
   auto storage = read_storage_line(df.value());
   if (!storage) return Failure{storage.error()};
@@ -66,11 +66,11 @@ Result<SystemSnapshot> collect_system_snapshot() {
   snapshot.storage_available_bytes = storage->available_bytes;
   snapshot.storage_volume = std::move(storage.value().volume);
 
-  if (auto iostat = run_command("iostat", {"-d", "disk0", "1", "2"})) {
+  if (auto iostat = run_tool("iostat", {"-d", "disk0", "1", "2"})) {
     snapshot.disk_mb_per_second = read_disk_throughput(iostat.value());
   }
 
-  auto ps = run_command("ps", {"-axo", "pid=,rss=,pcpu=,etime=,user=,comm="});
+  auto ps = run_tool("ps", {"-axo", "pid=,rss=,pcpu=,etime=,user=,comm="});
   if (!ps) return Failure{ps.error()};
   const std::vector<ProcessInfo> processes = read_process_lines(ps.value());
   snapshot.applications = collect_top_applications(processes, snapshot.memory_total_bytes);
@@ -82,6 +82,10 @@ Result<SystemSnapshot> collect_system_snapshot() {
   if (!collected_at) return Failure{collected_at.error()};
   snapshot.collected_at = std::move(collected_at.value());
   return snapshot;
+}
+
+Result<SystemSnapshot> collect_system_snapshot() {
+  return collect_system_snapshot(run_command);
 }
 
 }  // namespace orvane

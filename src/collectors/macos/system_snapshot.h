@@ -1,5 +1,9 @@
 #pragma once
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "models/system_snapshot.h"
 #include "util/result.h"
 
@@ -8,5 +12,13 @@ namespace orvane {
 // Runs the seven tool invocations one after another and assembles one snapshot. Blocking (about
 // two seconds of it are the tools' own sampling intervals); call it from a worker thread.
 Result<SystemSnapshot> collect_system_snapshot();
+
+// Runs one tool by bare name with fixed arguments: its output, or the runner's failure sentence.
+using ToolRunner = std::function<Result<std::string>(const std::string& program,
+                                                     const std::vector<std::string>& arguments)>;
+
+// The same with the tools answered by `run_tool` instead of run_command, in the same order and
+// with the same arguments (for replaying recorded or generated tool output).
+Result<SystemSnapshot> collect_system_snapshot(const ToolRunner& run_tool);
 
 }  // namespace orvane

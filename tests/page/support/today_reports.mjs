@@ -1,0 +1,64 @@
+// Report variants and answer tables for the tests of the shell, the Today view and the Quick
+// check-in view.
+
+import { loadFixture } from "./harness.mjs";
+
+// A recovery check as check_recovery answers it.
+export function recoveryCheck(cpuPercent = 40) {
+  return {
+    collectedAt: "Unix 1772445000",
+    cpuPercent,
+    memoryUsedBytes: 8589934592,
+    swapBytes: 1073741824,
+    diskFreeBytes: 107374182400,
+    explanation: "Processor demand is moderate.",
+    suggestedAction: "Keep working.",
+  };
+}
+
+// What the native side answers for a page showing `report`, with `overrides` on top.
+export function answersFor(report, overrides = {}) {
+  return {
+    get_today_orvane: { result: report },
+    update_tray_score: { result: null },
+    open_today_window: { result: null },
+    get_orvane_missions: { result: { topMission: null } },
+    check_recovery: { result: recoveryCheck() },
+    ...overrides,
+  };
+}
+
+// An application impact that offers care.
+export function careApp(name, actionKind, extra = {}) {
+  const labels = { restartApp: "Restart now", quitApp: `Quit ${name}`, restartFinder: "Restart Finder" };
+  return {
+    name,
+    memoryDisplay: "2.0 GB",
+    cpuDisplay: "30%",
+    impactLabel: `${name} is shaping today's check-in.`,
+    detail: "This can be normal while it is active in your current workload.",
+    careLabel: `Restart ${name} when finished`,
+    careDetail: `${name} is carrying noticeable work.`,
+    careEstimatedImprovement: "+25 minutes",
+    actionKind,
+    actionTarget: name,
+    actionLabel: labels[actionKind] ?? "",
+    showOpportunity: true,
+    protectedWork: false,
+    ...extra,
+  };
+}
+
+// The attention report with `apps` as its applications.
+export function reportWithApps(apps, base = "today_attention") {
+  const report = loadFixture(base);
+  report.topApplications = apps;
+  return report;
+}
+
+// Only the commands of a care flow, in call order (the mission loader's calls left out).
+export function flowOrder(calls) {
+  return calls
+    .map((call) => call.command)
+    .filter((command) => command !== "get_orvane_missions" && command !== "update_tray_score");
+}

@@ -1,0 +1,140 @@
+// Markup of the panels that open under a mission action: the preview of what a run would remove,
+// the explanation asked for from the preview, and the result of a run. Every text from the native
+// side is escaped here.
+import { escapeHtml } from "./shared.js";
+import {
+  actionWhatItIs,
+  actionWhatWillHappen,
+  actionWhatYoullNotice,
+  safetyOf,
+} from "./mission_texts.js";
+
+function safetyPill(confidence) {
+  const safety = safetyOf(confidence);
+  return `<span class="safety-pill ${safety.className}">${escapeHtml(safety.word)}</span>`;
+}
+
+function omittedNote(count) {
+  const omitted = Number(count) || 0;
+  if (omitted === 0) return "";
+  const noun = omitted === 1 ? "item" : "items";
+  return `<p class="mission-omitted">There are ${escapeHtml(omitted)} more ${noun} not shown here.</p>`;
+}
+
+function fileLines(files) {
+  if (files.length === 0) return `<li class="mission-file-empty">No files found for this action.</li>`;
+  return files
+    .map(
+      (file) =>
+        `<li class="mission-file"><strong>${escapeHtml(file.name)}</strong>` +
+        `<span class="mission-file-size">${escapeHtml(file.size)}</span>` +
+        `<span class="mission-file-reason">${escapeHtml(file.reason)}</span></li>`,
+    )
+    .join("");
+}
+
+function technicalLines(files) {
+  if (files.length === 0) {
+    return `<li class="mission-file-empty">No technical file details available.</li>`;
+  }
+  // Flat rows laid out by a grid: a preview can list 500 items, so every element counts.
+  return files
+    .map(
+      (file) =>
+        `<li class="mission-technical-file">` +
+        `<span class="mission-item-kind">${escapeHtml(file.itemKind)}</span>` +
+        `<strong>${escapeHtml(file.name)}</strong>` +
+        `<code class="mission-path">${escapeHtml(file.path)}</code>` +
+        `<span class="mission-file-reason">${escapeHtml(file.reason)}</span>` +
+        `<span class="mission-technical-size">${escapeHtml(file.size)}</span>` +
+        `${safetyPill(file.confidence)}</li>`,
+    )
+    .join("");
+}
+
+function explanationHtml(explanation) {
+  if (!explanation) return "";
+  const safety = safetyOf(explanation.confidence);
+  return (
+    `<section class="mission-explanation" aria-label="Why?"><p class="small-label">Why?</p><dl>` +
+    `<dt>Reason</dt><dd>${escapeHtml(explanation.reason)}</dd>` +
+    `<dt>Safety</dt><dd>${safetyPill(explanation.confidence)} ${escapeHtml(explanation.confidenceReason || safety.sentence)}</dd>` +
+    `<dt>Benefit</dt><dd>${escapeHtml(explanation.expectedBenefit)}</dd>` +
+    `<dt>Risk</dt><dd>${escapeHtml(explanation.risk)}</dd>` +
+    `<dt>Interruption</dt><dd>${escapeHtml(explanation.interruption)}</dd>` +
+    `</dl></section>`
+  );
+}
+
+// `action` is the mission action the preview belongs to (absent when the reloaded mission no
+// longer lists it); its fixed wording falls back to the preview's own fields.
+export function previewPanelHtml(answer, action, explanation) {
+  const preview = answer ?? {};
+  const subject = action ?? { id: preview.actionId, title: preview.title, description: preview.whatIFound, interruption: preview.interruption };
+  const files = Array.isArray(preview.files) ? preview.files : [];
+  const safety = safetyOf(preview.confidence);
+  const actionId = escapeHtml(preview.actionId);
+  return (
+    `<section class="storage-action-detail storage-preview" aria-label="${escapeHtml(`${preview.title} preview`)}">` +
+    `<p class="small-label">What I'm going to clean</p>` +
+    `<h4>${escapeHtml(actionWhatItIs(subject))}</h4>` +
+    `<p class="mission-reassure">Nothing personal will be removed.</p>` +
+    `<dl class="mission-preview-facts">` +
+    `<dt>Why this is recommended</dt><dd>${escapeHtml(preview.whySelected)}</dd>` +
+    `<dt>What will happen</dt><dd>${escapeHtml(actionWhatWillHappen(subject))}</dd>` +
+    `<dt>You'll recover</dt><dd>${escapeHtml(preview.estimatedRecovery)}</dd>` +
+    `<dt>Safety</dt><dd>${safetyPill(preview.confidence)} ${escapeHtml(safety.sentence)}</dd>` +
+    `<dt>What you'll notice</dt><dd>${escapeHtml(actionWhatYoullNotice(subject))}</dd>` +
+    `</dl>` +
+    `<details class="mission-disclosure"><summary>Files affected</summary>` +
+    `<ul class="mission-file-list" tabindex="0" aria-label="Files affected">${fileLines(files)}</ul>` +
+    `${omittedNote(preview.omittedCount)}</details>` +
+    `<details class="mission-disclosure"><summary>Show technical details</summary>` +
+    `<ul class="mission-file-list" tabindex="0" aria-label="Technical details">${technicalLines(files)}</ul></details>` +
+    explanationHtml(explanation) +
+    `<div class="mission-preview-controls">` +
+    `<button type="button" class="button secondary-button" data-mission-explain="${actionId}">Why?</button>` +
+    `<button type="button" class="button secondary-button" data-mission-defer="${actionId}">Later</button>` +
+    `<button type="button" class="button secondary-button" data-mission-cancel="${actionId}">Close</button>` +
+    `</div></section>`
+  );
+}
+
+function tile(label, value) {
+  return `<div class="mission-tile"><span class="mission-tile-label">${escapeHtml(label)}</span><strong>${escapeHtml(value)}</strong></div>`;
+}
+
+export function resultPanelHtml(answer) {
+  const result = answer ?? {};
+  const success = result.success === true;
+  const errors = Array.isArray(result.errors) ? result.errors : [];
+  const heading = success ? `✓ ${result.title} complete.` : "Partly complete";
+  const verifiedLine = result.verified
+    ? `Your Mac now has ${result.currentFreeSpace} available.`
+    : "The action ran, but macOS has not reported the extra free space yet.";
+  return (
+    `<section class="storage-action-detail storage-result${success ? "" : " is-partial"}" aria-label="${escapeHtml(`${result.title} result`)}">` +
+    `<p class="small-label">${success ? "Done" : "Needs review"}</p>` +
+    `<h3>${escapeHtml(heading)}</h3>` +
+    `<div class="mission-tiles mission-tiles-three">` +
+    tile("Recovered", result.recovered) +
+    tile("Available now", result.currentFreeSpace) +
+    tile("Storage health", result.storageHealth) +
+    `</div>` +
+    `<p class="mission-verification">${escapeHtml(verifiedLine)}</p>` +
+    `<details class="mission-disclosure"><summary>Show technical details</summary><div class="mission-tiles mission-tiles-three">` +
+    tile("Storage before", result.storageBefore) +
+    tile("Storage after", result.storageAfter) +
+    tile("Duration", result.duration) +
+    tile("Items cleaned", result.actionsCompleted) +
+    tile("Skipped items", result.skippedItems) +
+    tile("Verification", result.verified ? "Passed" : "Pending") +
+    `</div></details>` +
+    (errors.length > 0
+      ? `<ul class="mission-errors">${errors.map((error) => `<li>${escapeHtml(error)}</li>`).join("")}</ul>`
+      : "") +
+    `</section>`
+  );
+}
+
+export { tile as missionTileHtml };

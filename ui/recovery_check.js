@@ -1,0 +1,108 @@
+// The recovery-check panel ("Find what is slowing your Mac"): runs the three-sample check and
+// compares each check with the one before. The care action flow of the Today view also runs it,
+// before and after an action, so the comparison shows what the action changed.
+import { byteText, escapeHtml, failureText, invoke, signedByteText } from "./shared.js";
+import { setStorageStatus, storageShared } from "./storage_status.js";
+
+// A fall of more than this many CPU percentage points counts as a clear fall.
+const CLEAR_FALL_POINTS = 5;
+
+const recoveryState = {
+  latest: null,
+  previous: null,
+};
+
+// "Unix 1700000000" → the local time of day of that instant.
+function measuredTime(collectedAt) {
+  const match = /^Unix\s+(\d+)/.exec(String(collectedAt ?? ""));
+  if (!match) return String(collectedAt ?? "");
+  return new Date(Number(match[1]) * 1000).toLocaleTimeString([], {
+    hour: "2-digit",
+    minute: "2-digit",
+    second: "2-digit",
+  });
+}
+
+// Whole-number text; "-0" would read oddly, so a rounded zero is always "0".
+function wholeNumber(value) {
+  const rounded = Math.round(Number(value) || 0);
+  return String(rounded === 0 ? 0 : rounded);
+}
+
+function buttonLabel() {
+  if (storageShared.checkRunning) return "Taking three measurements…";
+  return recoveryState.latest ? "Check again and compare" : "Check my Mac";
+}
+
+function latestHtml(latest) {
+  const line =
+    `Measured ${measuredTime(latest.collectedAt)} · CPU ${wholeNumber(latest.cpuPercent)}%` +
+    ` · Memory used ${byteText(latest.memoryUsedBytes)} · Swap ${byteText(latest.swapBytes)}` +
+    ` · Disk available ${byteText(latest.diskFreeBytes)}`;
+  return (
+    `<p class="recovery-explanation">${escapeHtml(latest.explanation)}</p>` +
+    `<p class="recovery-suggestion"><strong>${escapeHtml(latest.suggestedAction)}</strong></p>` +
+    `<p class="recovery-measured">${escapeHtml(line)}</p>`
+  );
+}
+
+function comparisonHtml(latest, previous) {
+  const cpuLatest = Number(latest.cpuPercent) || 0;
+  const cpuPrevious = Number(previous.cpuPercent) || 0;
+  const changes =
+    `CPU ${wholeNumber(cpuLatest - cpuPrevious)} percentage points` +
+    ` · Memory ${signedByteText(Number(latest.memoryUsedBytes) - Number(previous.memoryUsedBytes))}` +
+    ` · Swap ${signedByteText(Number(latest.swapBytes) - Number(previous.swapBytes))}` +
+    ` · Free disk ${signedByteText(Number(latest.diskFreeBytes) - Number(previous.diskFreeBytes))}`;
+  const verdict =
+    cpuLatest < cpuPrevious - CLEAR_FALL_POINTS
+      ? "CPU demand fell during this check."
+      : "This check does not show a clear fall in CPU demand.";
+  return (
+    `<div class="recovery-comparison" role="status">` +
+    `<p><strong>Change since previous check</strong></p>` +
+    `<p>${escapeHtml(changes)}</p>` +
+    `<p>${escapeHtml(`${verdict} These measurements do not guarantee that lag has resolved.`)}</p>` +
+    `</div>`
+  );
+}
+
+export function recoveryCheckPanelHtml() {
+  const { latest, previous } = recoveryState;
+  const disabled = storageShared.checkRunning || storageShared.busy;
+  return (
+    `<section class="summary-section recovery-review recovery-check-panel" aria-label="Check what is slowing your Mac">` +
+    `<div class="recovery-review-head"><div>` +
+    `<h2>Find what is slowing your Mac</h2>` +
+    `<p class="recovery-intro">A short check compares CPU, memory, swap and free disk space. Active projects stay protected.</p>` +
+    `</div>` +
+    `<button type="button" id="check-recovery" class="button primary-button"${disabled ? " disabled" : ""}>${escapeHtml(buttonLabel())}</button>` +
+    `</div>` +
+    (latest ? latestHtml(latest) : "") +
+    (latest && previous ? comparisonHtml(latest, previous) : "") +
+    `</section>`
+  );
+}
+
+export function attachRecoveryCheckListeners(root, rerender) {
+  const button = root.querySelector("#check-recovery");
+  button?.addEventListener("click", () => void runRecoveryCheck(rerender));
+}
+
+// Resolves when the check ends, also when it failed; when a check is already running it starts
+// nothing and resolves at once, so a waiting caller goes on without a fresh measurement.
+export async function runRecoveryCheck(rerender) {
+  if (storageShared.checkRunning) return;
+  storageShared.checkRunning = true;
+  rerender();
+  try {
+    const check = await invoke("check_recovery", {});
+    recoveryState.previous = recoveryState.latest;
+    recoveryState.latest = check;
+  } catch (error) {
+    setStorageStatus(`Could not measure recovery: ${failureText(error)}`);
+  } finally {
+    storageShared.checkRunning = false;
+  }
+  rerender();
+}
