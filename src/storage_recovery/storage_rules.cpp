@@ -74,21 +74,42 @@ struct CacheWalk {
   std::vector<RecoveryItem>* items;
 };
 
-void collect_in(const std::string& folder, const CacheWalk& walk) {
+// The last path component as an item's name: "Item" when there is none or it is not UTF-8.
+std::string item_name(std::optional<std::string_view> last) {
+  return last && is_valid_utf8(*last) ? std::string(*last) : "Item";
+}
+
+RecoveryItem make_item(std::string path, std::string name, std::string shown, uint64_t size,
+                       const ItemTexts& texts, std::optional<FileTime> modified) {
+  RecoveryItem item;
+  item.name = std::move(name);
+  item.reason = texts.reason;
+  item.path = std::move(path);
+  item.display_path = std::move(shown);
+  item.modified = modified;
+  item.kind = texts.kind;
+  item.confidence = texts.confidence;
+  item.interruption = texts.interruption;
+  item.size = size;
+  return item;
+}
+
+// `shown` is the folder's display path, so each item's is one join away.
+void collect_in(const std::string& folder, const std::string& shown, const CacheWalk& walk) {
   const auto parent = read_metadata(folder, /*follow=*/true);
   const bool parent_fits = parent && owner_may_write_and_search(parent.value()) &&
                            walk.home_owner && parent.value().st_uid == *walk.home_owner;
   auto listed = for_each_entry(folder, [&](std::string_view name, const struct stat& info) {
-    const std::string path = join_path(folder, name);
     if (S_ISREG(info.st_mode)) {
       const bool removable =
           parent_fits && owner_may_write(info) && info.st_uid == *walk.home_owner;
       if (removable && info.st_size > 0 && is_older_than(info, walk.days)) {
-        walk.items->push_back(recovery_item(path, static_cast<uint64_t>(info.st_size),
-                                            kCacheItemTexts, modification_time(info)));
+        walk.items->push_back(make_item(join_path(folder, name), item_name(name),
+                                        join_path(shown, name), static_cast<uint64_t>(info.st_size),
+                                        kCacheItemTexts, modification_time(info)));
       }
-    } else if (S_ISDIR(info.st_mode) && is_safe_cache_dir(path)) {
-      collect_in(path, walk);
+    } else if (S_ISDIR(info.st_mode) && is_safe_cache_dir(name)) {
+      collect_in(join_path(folder, name), join_path(shown, name), walk);
     }
   });
   (void)listed;  // a folder that cannot be listed adds nothing
@@ -154,18 +175,8 @@ std::string display_path(const std::string& path) {
 
 RecoveryItem recovery_item(const std::string& path, uint64_t size, const ItemTexts& texts,
                            std::optional<FileTime> modified) {
-  RecoveryItem item;
-  const auto last = last_component(path);
-  item.name = last && is_valid_utf8(*last) ? std::string(*last) : "Item";
-  item.reason = texts.reason;
-  item.path = path;
-  item.display_path = display_path(path);
-  item.modified = modified;
-  item.kind = texts.kind;
-  item.confidence = texts.confidence;
-  item.interruption = texts.interruption;
-  item.size = size;
-  return item;
+  return make_item(path, item_name(last_component(path)), display_path(path), size, texts,
+                   modified);
 }
 
 RecoveryItem recovery_item(const std::string& path, uint64_t size, const ItemTexts& texts) {
@@ -220,7 +231,7 @@ void collect_old_files(const std::string& folder, uint64_t days, std::vector<Rec
   if (const char* home = std::getenv("HOME")) {
     if (auto info = read_metadata(home, /*follow=*/true)) walk.home_owner = info.value().st_uid;
   }
-  collect_in(folder, walk);
+  collect_in(folder, display_path(folder), walk);
 }
 
 }  // namespace orvane
