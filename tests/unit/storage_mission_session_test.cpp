@@ -151,8 +151,8 @@ TEST_F(StorageMissionSession, RefusalsAnswerTheirSentenceAndRemoveNothing) {
   {
     const auto answers = session(
         {action("preview_mission_action", trash), action("run_mission_action", trash)}, false);
-    EXPECT_TRUE(
-        answers[1]["error"].get<std::string>().starts_with("This session does not allow changes"));
+    EXPECT_EQ(answers[1], error("run_mission_action changes the machine, so it was not run; add "
+                                "--allow-changes to run it."));
     EXPECT_TRUE(home.exists(".Trash/open.log"));
   }
   {
