@@ -2,6 +2,7 @@
 
 #include "models/today_orvane_json.h"
 #include "shell/app_control.h"
+#include "shell/mission_commands.h"
 #include "shell/review_commands.h"
 #include "shell/window_control.h"
 #include "today/read_today_orvane.h"
@@ -43,6 +44,7 @@ void register_commands(CommandDispatcher& dispatcher, Desktop& desktop) {
     return CommandAnswer(std::string(kNull));
   });
   register_review_commands(dispatcher);
+  register_mission_commands(dispatcher);
 }
 
 }  // namespace orvane

@@ -56,7 +56,7 @@ TEST_F(CommandLine, InvokeAnswersOrFailsWithTheSentence) {
            Case{{"invoke", "preview_mission_action", "{}"},
                 1,
                 "",
-                "Orvane has no command named \"preview_mission_action\".\n"},
+                "Command preview_mission_action is missing the argument \"actionId\".\n"},
            Case{{"invoke", "open_today_window", "{not json"},
                 1,
                 "",

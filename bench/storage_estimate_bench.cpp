@@ -1,0 +1,142 @@
+// The storage estimates against `du -s` on the same trees, in the same run: a cache tree of about
+// 100,000 entries and a Trash of 20,000 entries (folders whose sizes are summed). The cache tree
+// is estimated twice: with every file old enough, so each of its 99,000 files becomes an item
+// (the worst case), and with a minimum age above every file's, so the walk and the tests are all
+// that is left. The counter "vs_du" is our time divided by du's; the goal is at most 1.
+//
+//   cmake -S . -B build/bench -DORVANE_BENCH=ON -DORVANE_TESTS=OFF && cmake --build build/bench
+//   build/bench/bench/storage_estimate_bench
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "storage_recovery/storage_care_actions.h"
+#include "util/process.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void make_file(const std::string& path, off_t size, time_t modified) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0 || ::ftruncate(fd, size) != 0) throw std::runtime_error("cannot create " + path);
+  const timespec times[2] = {{modified, 0}, {modified, 0}};
+  ::futimens(fd, times);
+  ::close(fd);
+}
+
+void make_folder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0755) != 0) throw std::runtime_error("cannot create " + path);
+}
+
+// A home folder with the two trees, removed at the end of the program.
+struct BenchHome {
+  std::string path;
+  uint64_t cache_entries = 0, trash_entries = 0;
+
+  BenchHome() {
+    std::string pattern = std::filesystem::temp_directory_path() / "orvane-bench-XXXXXX";
+    path = ::mkdtemp(pattern.data());
+    const time_t old = ::time(nullptr) - 60 * 86400;
+    make_folder(path + "/Library");
+    make_folder(path + "/Library/Caches");
+    for (int app = 0; app < 50; ++app) {  // 50 + 50 * 20 + 50 * 20 * 99 = 100,050 entries
+      const std::string folder = path + "/Library/Caches/com.example.app" + std::to_string(app);
+      make_folder(folder);
+      ++cache_entries;
+      for (int sub = 0; sub < 20; ++sub) {
+        const std::string inner = folder + "/blobs" + std::to_string(sub);
+        make_folder(inner);
+        ++cache_entries;
+        for (int file = 0; file < 99; ++file) {
+          make_file(inner + "/b" + std::to_string(file), 4096, old);
+          ++cache_entries;
+        }
+      }
+    }
+    make_folder(path + "/.Trash");
+    for (int item = 0; item < 1000; ++item) {  // 1000 + 1000 * 19 = 20,000 entries
+      const std::string folder = path + "/.Trash/folder" + std::to_string(item);
+      make_folder(folder);
+      ++trash_entries;
+      for (int file = 0; file < 19; ++file) {
+        make_file(folder + "/f" + std::to_string(file), 1000, old);
+        ++trash_entries;
+      }
+    }
+    ::setenv("HOME", path.c_str(), 1);
+  }
+  ~BenchHome() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+BenchHome& home() {
+  static BenchHome prepared;
+  return prepared;
+}
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Times the estimate as the benchmark and `du -s` on the same folder beside it (outside the
+// benchmark's clock), so both see the same cache state.
+void estimate_against_du(benchmark::State& state, const orvane::StorageCareAction& action,
+                         const std::string& folder, uint64_t entries) {
+  double ours = 0, du = 0;
+  size_t items = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    auto estimate = action.estimate();
+    ours += seconds_since(start);
+    if (!estimate) state.SkipWithError(estimate.error().c_str());
+    items = estimate ? estimate.value().items.size() : 0;
+    benchmark::DoNotOptimize(items);
+
+    state.PauseTiming();
+    const auto du_start = Clock::now();
+    auto listed = orvane::run_process("du", {"-s", folder});
+    du += seconds_since(du_start);
+    if (!listed || !listed.value().succeeded) state.SkipWithError("du failed");
+    state.ResumeTiming();
+  }
+  state.counters["entries"] = static_cast<double>(entries);
+  state.counters["items"] = static_cast<double>(items);
+  state.counters["du_ms"] = 1000 * du / static_cast<double>(state.iterations());
+  state.counters["vs_du"] = ours / du;
+}
+
+void BM_CacheEstimate(benchmark::State& state) {
+  estimate_against_du(state, orvane::ClearObsoleteCachesAction(), home().path + "/Library/Caches",
+                      home().cache_entries);
+}
+BENCHMARK(BM_CacheEstimate)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_CacheEstimateNoneOldEnough(benchmark::State& state) {
+  ::setenv("ORVANE_CACHE_MIN_AGE_DAYS", "100", 1);  // every file is 60 days old
+  estimate_against_du(state, orvane::ClearObsoleteCachesAction(), home().path + "/Library/Caches",
+                      home().cache_entries);
+  ::unsetenv("ORVANE_CACHE_MIN_AGE_DAYS");
+}
+BENCHMARK(BM_CacheEstimateNoneOldEnough)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_TrashEstimate(benchmark::State& state) {
+  estimate_against_du(state, orvane::EmptyTrashAction(), home().path + "/.Trash",
+                      home().trash_entries);
+}
+BENCHMARK(BM_TrashEstimate)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,106 @@
+#include "storage_recovery/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+
+namespace orvane {
+
+FileTime modification_time(const struct stat& info) {
+  return FileTime{static_cast<int64_t>(info.st_mtim.tv_sec),
+                  static_cast<int64_t>(info.st_mtim.tv_nsec)};
+}
+
+std::string describe_error(int error) {
+  return std::error_code(error, std::generic_category()).message();
+}
+
+Result<struct stat> read_metadata(const std::string& path, bool follow) {
+  struct stat info {};
+  const int status = follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
+  if (status != 0) return Failure{describe_error(errno)};
+  return info;
+}
+
+std::string join_path(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+std::string parent_path(const std::string& path) {
+  size_t end = path.size();
+  while (end > 1 && path[end - 1] == '/') --end;
+  if (end == 0) return "";
+  const size_t slash = path.rfind('/', end - 1);
+  if (slash == std::string::npos) return "";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::vector<std::string_view> path_components(std::string_view path) {
+  std::vector<std::string_view> components;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view part = path.substr(start, end - start);
+    if (!part.empty() && part != ".") components.push_back(part);
+    start = end + 1;
+  }
+  return components;
+}
+
+std::optional<std::string_view> last_component(std::string_view path) {
+  auto components = path_components(path);
+  if (components.empty() || components.back() == "..") return std::nullopt;
+  return components.back();
+}
+
+std::optional<std::string_view> extension_of(std::string_view name) {
+  if (name == "..") return std::nullopt;
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  return name.substr(dot + 1);
+}
+
+std::string_view stem_of(std::string_view name) {
+  if (!extension_of(name)) return name;
+  return name.substr(0, name.rfind('.'));
+}
+
+Status for_each_entry(const std::string& folder, const EntryVisitor& visit) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Failure{describe_error(errno)};
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    return Failure{describe_error(error)};
+  }
+  while (true) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) break;  // the end, or an error: what was listed stands
+    const std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    struct stat info {};
+    if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    visit(name, info);
+  }
+  ::closedir(dir);
+  return Done{};
+}
+
+Result<std::string> home_folder() {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] != '/') return Failure{kHomeNotFound};
+  return std::string(home);
+}
+
+}  // namespace orvane

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/result.h"
+
+namespace orvane {
+
+// A modification time to the nanosecond.
+struct FileTime {
+  int64_t seconds = 0;
+  int64_t nanoseconds = 0;
+  friend bool operator==(const FileTime&, const FileTime&) = default;
+};
+
+FileTime modification_time(const struct stat& info);
+
+// The system's description of an errno value ("No such file or directory").
+std::string describe_error(int error);
+
+// Metadata of the entry itself (links not followed) or, with `follow`, of what it points to.
+// The failure holds the system's description.
+Result<struct stat> read_metadata(const std::string& path, bool follow);
+
+// `folder`/`name`, without doubling a '/' that `folder` already ends with.
+std::string join_path(std::string_view folder, std::string_view name);
+
+// The folder holding `path` ("/" for a top-level entry; empty when the path has no '/').
+std::string parent_path(const std::string& path);
+
+// The non-empty components of `path` other than ".", in order.
+std::vector<std::string_view> path_components(std::string_view path);
+
+// The last component, or nothing when the path ends without one (empty, "/", or "..").
+std::optional<std::string_view> last_component(std::string_view path);
+
+// The part after the last '.' of a file name; a name that starts with its only '.' has none.
+std::optional<std::string_view> extension_of(std::string_view name);
+// The name without its extension (the whole name when it has none).
+std::string_view stem_of(std::string_view name);
+
+// Calls `visit` for each entry of `folder` (not "." or "..") with its name and its own metadata;
+// entries whose metadata cannot be read are passed over. Fails with the system's description when
+// the folder cannot be listed.
+using EntryVisitor = std::function<void(std::string_view name, const struct stat& info)>;
+Status for_each_entry(const std::string& folder, const EntryVisitor& visit);
+
+// The home folder from HOME. Unset, empty or relative counts as not found.
+Result<std::string> home_folder();
+
+inline constexpr const char* kHomeNotFound = "Orvane could not find your home folder.";
+
+}  // namespace orvane

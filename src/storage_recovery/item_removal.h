@@ -1,0 +1,26 @@
+#pragma once
+
+#include "storage_recovery/storage_records.h"
+#include "util/result.h"
+
+namespace orvane {
+
+// Checks one reviewed item again and removes it. Done when removed; otherwise the reason it was
+// skipped or could not be removed, and nothing was removed. Call only with the storage lock held.
+Status remove_recovery_item(const RecoveryItem& item);
+
+// Removes the empty safe folders under HOME/Library/Caches (never Caches itself), deepest first.
+Status remove_empty_cache_dirs();
+
+// Removes a folder and everything in it without following any link inside it (links are removed
+// themselves). Fails with the system's description of the first error.
+Status remove_tree(const std::string& folder);
+
+inline constexpr const char* kItemChanged = "Item changed since preview. Review again.";
+inline constexpr const char* kItemRedirected = "Item path changed or is redirected.";
+inline constexpr const char* kCacheFileProtected =
+    "Skipped a protected, busy or inaccessible cache file.";
+inline constexpr const char* kNotFileOrFolder =
+    "Orvane skipped this item because it is not a regular file or folder.";
+
+}  // namespace orvane

@@ -1,0 +1,70 @@
+#include "storage_recovery/storage_mission_provider.h"
+
+#include "storage_recovery/storage_mission_plan.h"
+#include "storage_recovery/storage_run.h"
+
+namespace orvane {
+
+std::string StorageMissionProvider::mission_id() const {
+  return kStorageMissionId;
+}
+
+Result<std::unique_ptr<StorageCareAction>> StorageMissionProvider::action_for_id(
+    const std::string& action_id) const {
+  const std::string prefix = std::string(kStorageMissionId) + ":";
+  const std::string name =
+      action_id.starts_with(prefix) ? action_id.substr(prefix.size()) : action_id;
+  if (name == "empty-trash") return std::unique_ptr<StorageCareAction>(new EmptyTrashAction());
+  if (name == "delete-downloaded-installers") {
+    return std::unique_ptr<StorageCareAction>(
+        new DeleteDownloadedInstallersAction(system_.application_folders));
+  }
+  if (name == "clear-obsolete-caches") {
+    return std::unique_ptr<StorageCareAction>(new ClearObsoleteCachesAction());
+  }
+  return Failure{kUnknownStorageAction};
+}
+
+Result<std::optional<OrvaneMission>> StorageMissionProvider::load() const {
+  std::vector<ActionEstimate> estimates;
+  for (const char* id : {"empty-trash", "delete-downloaded-installers", "clear-obsolete-caches"}) {
+    auto action = action_for_id(id);
+    if (!action) return Failure{action.error()};
+    auto estimate = action.value()->estimate();
+    if (!estimate) return Failure{estimate.error()};
+    estimates.push_back(std::move(estimate).value());
+  }
+  return std::optional<OrvaneMission>(storage_mission(plan(estimates)));
+}
+
+Result<MissionPreview> StorageMissionProvider::preview(const std::string& action_id) const {
+  auto action = action_for_id(action_id);
+  if (!action) return Failure{action.error()};
+  auto estimate = action.value()->estimate();
+  if (!estimate) return Failure{estimate.error()};
+  ActionEstimate listed = std::move(estimate).value();
+  const uint64_t omitted = keep_largest_items(listed);
+  MissionPreview preview = preview_from_estimate(listed, omitted);
+  // Stored under the identifier exactly as sent: the run must name the action the same way.
+  if (auto stored = system_.reviewed->store(action_id, std::move(listed)); !stored) {
+    return Failure{stored.error()};
+  }
+  return preview;
+}
+
+Result<MissionExplanation> StorageMissionProvider::explain(const std::string& action_id) const {
+  auto action = action_for_id(action_id);
+  if (!action) return Failure{action.error()};
+  auto estimate = action.value()->estimate();
+  if (!estimate) return Failure{estimate.error()};
+  return explanation_from_estimate(estimate.value());
+}
+
+Result<MissionResult> StorageMissionProvider::execute(const std::string& action_id) const {
+  auto taken = system_.reviewed->take(action_id);
+  if (!taken) return Failure{taken.error()};
+  if (!taken.value()) return Failure{kPreviewFirst};
+  return execute_estimate(*taken.value(), system_);
+}
+
+}  // namespace orvane

@@ -1,0 +1,237 @@
+#include "storage_recovery/storage_rules.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <ctime>
+#include <limits>
+#include <optional>
+
+#include "collectors/macos/parsers.h"
+#include "storage_recovery/storage_texts.h"
+#include "util/saturating.h"
+#include "util/text.h"
+#include "util/utf8.h"
+
+namespace orvane {
+namespace {
+
+constexpr uint64_t kSecondsPerDay = 86'400;
+
+constexpr std::array<std::string_view, 28> kProtectedWords{
+    "codex",    "chatgpt", "claude",    "cursor",      "ollama",     "huggingface", "electron",
+    "devtools", "safari",  "chrome",    "chromium",    "firefox",    "mozilla",     "edge",
+    "brave",    "arc",     "opera",     "vivaldi",     "mail",       "message",     "notes",
+    "photos",   "icloud",  "clouddocs", "addressbook", "preference", "password",    "keychain"};
+
+constexpr std::array<std::string_view, 5> kProtectedEndings{".app", ".framework", ".bundle",
+                                                            ".plugin", ".xpc"};
+
+bool is_valid_utf8(std::string_view text) {
+  return !describe_invalid_utf8(text).has_value();
+}
+
+// Sums a folder's entries, already opened as `fd` (which this takes over).
+uint64_t folder_size(int fd) {
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    ::close(fd);
+    return 0;
+  }
+  uint64_t total = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    struct stat info {};
+    if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) {
+      total = saturating_add(total, static_cast<uint64_t>(info.st_size));
+    } else if (S_ISDIR(info.st_mode)) {
+      const int child =
+          ::openat(fd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (child >= 0) total = saturating_add(total, folder_size(child));
+    }
+  }
+  ::closedir(dir);
+  return total;
+}
+
+bool owner_may_write(const struct stat& info) {
+  return (info.st_mode & S_IWUSR) != 0;
+}
+
+bool owner_may_write_and_search(const struct stat& info) {
+  return (info.st_mode & S_IWUSR) != 0 && (info.st_mode & S_IXUSR) != 0;
+}
+
+// What a walk of one estimate reads once instead of once per file.
+struct CacheWalk {
+  uint64_t days;
+  std::optional<uid_t> home_owner;
+  std::vector<RecoveryItem>* items;
+};
+
+// The last path component as an item's name: "Item" when there is none or it is not UTF-8.
+std::string item_name(std::optional<std::string_view> last) {
+  return last && is_valid_utf8(*last) ? std::string(*last) : "Item";
+}
+
+RecoveryItem make_item(std::string path, std::string name, std::string shown, uint64_t size,
+                       const ItemTexts& texts, std::optional<FileTime> modified) {
+  RecoveryItem item;
+  item.name = std::move(name);
+  item.reason = texts.reason;
+  item.path = std::move(path);
+  item.display_path = std::move(shown);
+  item.modified = modified;
+  item.kind = texts.kind;
+  item.confidence = texts.confidence;
+  item.interruption = texts.interruption;
+  item.size = size;
+  return item;
+}
+
+// `shown` is the folder's display path, so each item's is one join away.
+void collect_in(const std::string& folder, const std::string& shown, const CacheWalk& walk) {
+  const auto parent = read_metadata(folder, /*follow=*/true);
+  const bool parent_fits = parent && owner_may_write_and_search(parent.value()) &&
+                           walk.home_owner && parent.value().st_uid == *walk.home_owner;
+  auto listed = for_each_entry(folder, [&](std::string_view name, const struct stat& info) {
+    if (S_ISREG(info.st_mode)) {
+      const bool removable =
+          parent_fits && owner_may_write(info) && info.st_uid == *walk.home_owner;
+      if (removable && info.st_size > 0 && is_older_than(info, walk.days)) {
+        walk.items->push_back(make_item(join_path(folder, name), item_name(name),
+                                        join_path(shown, name), static_cast<uint64_t>(info.st_size),
+                                        kCacheItemTexts, modification_time(info)));
+      }
+    } else if (S_ISDIR(info.st_mode) && is_safe_cache_dir(name)) {
+      collect_in(join_path(folder, name), join_path(shown, name), walk);
+    }
+  });
+  (void)listed;  // a folder that cannot be listed adds nothing
+}
+
+}  // namespace
+
+uint64_t age_threshold_days(const char* variable, uint64_t default_days) {
+  const char* text = std::getenv(variable);
+  if (text == nullptr || !is_valid_utf8(text)) return default_days;
+  auto days = parse_unsigned_decimal(text);
+  if (!days || days.value() == 0) return default_days;
+  return days.value();
+}
+
+bool is_older_than(const struct stat& info, uint64_t days) {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const auto modified = modification_time(info);
+  const int64_t now_seconds = now.tv_sec;
+  if (now_seconds < modified.seconds ||
+      (now_seconds == modified.seconds && now.tv_nsec < modified.nanoseconds)) {
+    return false;  // in the future
+  }
+  // Unsigned difference: exact even when the recorded time is far in the past.
+  uint64_t elapsed = static_cast<uint64_t>(now_seconds) - static_cast<uint64_t>(modified.seconds);
+  if (now.tv_nsec < modified.nanoseconds) --elapsed;
+  return elapsed >= saturating_mul(days, kSecondsPerDay);
+}
+
+bool is_older_than(const std::string& path, uint64_t days) {
+  auto info = read_metadata(path, /*follow=*/true);
+  return info && is_older_than(info.value(), days);
+}
+
+uint64_t path_size(const std::string& path) {
+  auto info = read_metadata(path, /*follow=*/false);
+  if (!info) return 0;
+  const auto mode = info.value().st_mode;
+  if (S_ISREG(mode) || S_ISLNK(mode)) return static_cast<uint64_t>(info.value().st_size);
+  if (!S_ISDIR(mode)) return 0;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return 0;
+  return folder_size(fd);
+}
+
+std::string display_path(const std::string& path) {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0') return path;
+  const auto home_parts = path_components(home);
+  const auto parts = path_components(path);
+  if (parts.size() < home_parts.size()) return path;
+  for (size_t i = 0; i < home_parts.size(); ++i) {
+    if (parts[i] != home_parts[i]) return path;
+  }
+  std::string shown = "~/";
+  for (size_t i = home_parts.size(); i < parts.size(); ++i) {
+    if (i > home_parts.size()) shown += '/';
+    shown += parts[i];
+  }
+  return shown;
+}
+
+RecoveryItem recovery_item(const std::string& path, uint64_t size, const ItemTexts& texts,
+                           std::optional<FileTime> modified) {
+  return make_item(path, item_name(last_component(path)), display_path(path), size, texts,
+                   modified);
+}
+
+RecoveryItem recovery_item(const std::string& path, uint64_t size, const ItemTexts& texts) {
+  std::optional<FileTime> modified;
+  if (auto info = read_metadata(path, /*follow=*/false)) modified = modification_time(info.value());
+  return recovery_item(path, size, texts, modified);
+}
+
+bool is_safe_cache_dir(std::string_view folder_path) {
+  const auto last = last_component(folder_path);
+  if (!last || !is_valid_utf8(*last)) return false;
+  const std::string name = to_lower_ascii(*last);
+  for (std::string_view ending : kProtectedEndings) {
+    if (name.ends_with(ending)) return false;
+  }
+  for (std::string_view word : kProtectedWords) {
+    if (contains(name, word)) return false;
+  }
+  return true;
+}
+
+bool cache_file_removable(const std::string& path) {
+  const auto file = read_metadata(path, /*follow=*/false);
+  if (!file || !owner_may_write(file.value())) return false;
+  const std::string folder = parent_path(path);
+  if (folder.empty()) return false;
+  const auto parent = read_metadata(folder, /*follow=*/true);
+  if (!parent || !owner_may_write_and_search(parent.value())) return false;
+  const char* home = std::getenv("HOME");
+  if (home == nullptr) return false;
+  const auto home_info = read_metadata(home, /*follow=*/true);
+  if (!home_info) return false;
+  const uid_t owner = home_info.value().st_uid;
+  return file.value().st_uid == owner && parent.value().st_uid == owner;
+}
+
+std::string normalize_app_name(std::string_view name) {
+  std::string reduced;
+  for (char c : name) {
+    if (c >= '0' && c <= '9') break;
+    if (c >= 'A' && c <= 'Z') {
+      reduced += static_cast<char>(c - 'A' + 'a');
+    } else if (c >= 'a' && c <= 'z') {
+      reduced += c;
+    }
+  }
+  return reduced;
+}
+
+void collect_old_files(const std::string& folder, uint64_t days, std::vector<RecoveryItem>& items) {
+  CacheWalk walk{days, std::nullopt, &items};
+  if (const char* home = std::getenv("HOME")) {
+    if (auto info = read_metadata(home, /*follow=*/true)) walk.home_owner = info.value().st_uid;
+  }
+  collect_in(folder, display_path(folder), walk);
+}
+
+}  // namespace orvane

@@ -1,0 +1,86 @@
+#include "storage_recovery/storage_run.h"
+
+#include <chrono>
+
+#include "storage_recovery/free_space.h"
+#include "storage_recovery/item_removal.h"
+#include "storage_recovery/open_file_gate.h"
+#include "storage_recovery/storage_format.h"
+#include "storage_recovery/storage_mission_plan.h"
+#include "util/saturating.h"
+
+namespace orvane {
+namespace {
+
+Result<MissionResult> run_locked(const ActionEstimate& estimate, const StorageSystem& system) {
+  auto before = root_free_space_bytes();
+  if (!before) return Failure{before.error()};
+
+  const auto started = std::chrono::steady_clock::now();
+  std::vector<std::string> errors;
+  uint64_t removed_count = 0, removed_bytes = 0;
+  if (!estimate.items.empty()) {
+    if (auto gate = check_no_item_open(system.lsof_path, estimate.items); !gate) {
+      return Failure{gate.error()};
+    }
+    for (const auto& item : estimate.items) {
+      if (auto removed = remove_recovery_item(item); removed) {
+        ++removed_count;
+        removed_bytes = saturating_add(removed_bytes, item.size);
+      } else {
+        errors.push_back(item.name + ": " + removed.error());
+      }
+    }
+  }
+  if (estimate.action_id == "clear-obsolete-caches") {
+    (void)remove_empty_cache_dirs();  // tidying is a courtesy; its failure changes nothing
+  }
+
+  auto after = root_free_space_bytes();
+  if (!after) return Failure{after.error()};
+  const auto elapsed =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+
+  MissionResult result;
+  result.action_id = full_action_id(estimate);
+  result.title = estimate.title;
+  result.success = errors.empty();
+  result.completed = result.success;
+  result.skipped = estimate.items.empty();
+  result.failed = !errors.empty();
+  result.storage_before = format_bytes(before.value());
+  result.storage_before_bytes = before.value();
+  result.storage_after = format_bytes(after.value());
+  result.storage_after_bytes = after.value();
+  // The measured change of free space, not the sum of removed sizes.
+  const uint64_t gain = saturating_sub(after.value(), before.value());
+  result.recovered = format_bytes(gain);
+  result.recovered_bytes = gain;
+  result.recovered_space = result.recovered;
+  result.recovered_space_bytes = gain;
+  result.current_free_space = result.storage_after;
+  result.current_free_space_bytes = after.value();
+  result.storage_health = storage_health(after.value());
+  result.duration_seconds = static_cast<uint64_t>(elapsed.count());
+  result.duration = duration_words(result.duration_seconds);
+  result.actions_completed = removed_count;
+  result.skipped_items = errors.size();
+  result.verified = after.value() >= before.value() || removed_bytes == 0;
+  result.verification = result.verified
+                            ? "Orvane measured your free space again after the action."
+                            : "Orvane ran the action, but macOS has not reported a free-space "
+                              "increase yet.";
+  result.errors = std::move(errors);
+  return result;
+}
+
+}  // namespace
+
+Result<MissionResult> execute_estimate(const ActionEstimate& estimate,
+                                       const StorageSystem& system) {
+  auto ran = system.care->with_lock([&] { return run_locked(estimate, system); });
+  if (!ran) return Failure{kCareLockPoisoned};
+  return std::move(*ran);
+}
+
+}  // namespace orvane
