@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <future>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 
 #include "storage_recovery/free_space.h"
 #include "storage_recovery/storage_format.h"
@@ -370,6 +373,34 @@ TEST(StorageMissionProvider, FreeSpaceFailuresEndTheRun) {
   ASSERT_TRUE(provider.preview("storage-recovery:empty-trash"));
   EXPECT_EQ(provider.execute("storage-recovery:empty-trash").error(),
             "Could not measure free space.");
+  EXPECT_FALSE(home.exists(".Trash/a"));
+}
+
+TEST(StorageMissionProvider, ARunWaitsForAnotherStorageStepToFinish) {
+  StorageHome home;
+  ProviderSetup setup;
+  home.file(".Trash/a", 100, 1);
+  const auto provider = setup.provider();
+  ASSERT_TRUE(provider.preview("storage-recovery:empty-trash"));
+
+  std::promise<void> holding, release;
+  std::thread other_step([&] {
+    (void)setup.care.with_lock([&] {
+      holding.set_value();
+      release.get_future().wait();
+      return 0;
+    });
+  });
+  holding.get_future().wait();
+  auto run = std::async(std::launch::async,
+                        [&] { return provider.execute("storage-recovery:empty-trash"); });
+  // However long the other step takes, the run has not touched anything yet.
+  EXPECT_EQ(run.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  EXPECT_TRUE(home.exists(".Trash/a"));
+  release.set_value();
+  other_step.join();
+  auto result = run.get();
+  ASSERT_TRUE(result) << result.error();
   EXPECT_FALSE(home.exists(".Trash/a"));
 }
 
