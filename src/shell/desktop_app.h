@@ -26,8 +26,8 @@ struct WindowDefinition {
 };
 
 // How the page's calls reach the command table; `reply` may be called from any thread.
-using CommandHandler = std::function<void(std::string_view name, const nlohmann::json& arguments,
-                                          CommandReply reply)>;
+using CommandHandler =
+    std::function<void(std::string_view name, const nlohmann::json& arguments, CommandReply reply)>;
 
 struct StatusItemDefinition {
   std::string_view id = "orvane";

@@ -22,7 +22,8 @@ struct PageAsset {
 // The file that `path` (an address's path, "/" meaning index.html; query and fragment already
 // removed) names among `files`. Nothing for unknown files and for paths that try to leave the
 // page folder or are not plain.
-std::optional<PageAsset> find_page_asset(std::span<const EmbeddedFile> files, std::string_view path);
+std::optional<PageAsset> find_page_asset(std::span<const EmbeddedFile> files,
+                                         std::string_view path);
 
 // The media type served for a file name, by its extension.
 std::string_view mime_type_for(std::string_view file_name);

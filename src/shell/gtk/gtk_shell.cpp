@@ -21,7 +21,9 @@ void on_menu_item_activated(GtkMenuItem* item, gpointer handler) {
   (*static_cast<MenuHandler*>(handler))(*id);
 }
 
-void delete_menu_handler(gpointer handler, GClosure*) { delete static_cast<MenuHandler*>(handler); }
+void delete_menu_handler(gpointer handler, GClosure*) {
+  delete static_cast<MenuHandler*>(handler);
+}
 
 std::string error_text(GError* error) {
   std::string text = error != nullptr ? error->message : "unknown error";
@@ -131,8 +133,9 @@ Status GtkShell::create_menu_item(std::string_view id, std::string_view text) {
   if (item == nullptr) return Failure{"Could not create the menu item " + std::string(text) + "."};
   g_object_ref_sink(item);
   auto* key = new std::string(id);
-  g_object_set_data_full(G_OBJECT(item), kMenuIdKey, key,
-                         +[](gpointer data) { delete static_cast<std::string*>(data); });
+  g_object_set_data_full(
+      G_OBJECT(item), kMenuIdKey, key,
+      +[](gpointer data) { delete static_cast<std::string*>(data); });
   menu_items_.insert_or_assign(std::string(id), item);
   return Done{};
 }
@@ -200,7 +203,9 @@ Status GtkShell::create_status_item(const StatusItemDefinition& definition) {
   return Done{};
 }
 
-bool GtkShell::status_item_has_host() { return tray_ != nullptr && tray_->has_host(); }
+bool GtkShell::status_item_has_host() {
+  return tray_ != nullptr && tray_->has_host();
+}
 
 Result<int> GtkShell::run() {
   g_main_loop_run(loop_);
@@ -296,7 +301,8 @@ gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* messag
   shell->handler_(call.value().command, call.value().arguments, [pending](CommandAnswer result) {
     pending->result = std::move(result);
     if (std::this_thread::get_id() == kMainThread) {
-      if (*pending->alive) pending->shell->answer(pending->reply, pending->command, pending->result);
+      if (*pending->alive)
+        pending->shell->answer(pending->reply, pending->command, pending->result);
       return;
     }
     // From a worker: hand the answer to the main loop, which alone may touch the page.
@@ -306,7 +312,8 @@ gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* messag
         source,
         +[](gpointer data) -> gboolean {
           const auto& pending = *static_cast<std::shared_ptr<Pending>*>(data);
-          if (*pending->alive) pending->shell->answer(pending->reply, pending->command, pending->result);
+          if (*pending->alive)
+            pending->shell->answer(pending->reply, pending->command, pending->result);
           return G_SOURCE_REMOVE;
         },
         carried, +[](gpointer data) { delete static_cast<std::shared_ptr<Pending>*>(data); });
@@ -344,8 +351,8 @@ gboolean GtkShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisi
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;  // the default suits
   // The window shows the app's own page and nothing else; new windows are never opened.
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-  WebKitURIRequest* request =
-      webkit_navigation_action_get_request(webkit_navigation_policy_decision_get_navigation_action(navigation));
+  WebKitURIRequest* request = webkit_navigation_action_get_request(
+      webkit_navigation_policy_decision_get_navigation_action(navigation));
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
       is_own_address(webkit_uri_request_get_uri(request))) {
     webkit_policy_decision_use(decision);

@@ -1,12 +1,12 @@
 #include "shell/gtk/status_items.h"
 
-#include "shell/gtk/xembed_tray.h"
-
 #include <glib/gstdio.h>
 #include <libayatana-appindicator/app-indicator.h>
 #include <unistd.h>
 
 #include <string>
+
+#include "shell/gtk/xembed_tray.h"
 
 namespace orvane::gtk {
 namespace {
@@ -31,8 +31,7 @@ class IconFolder {
     std::string pattern = std::string(g_get_user_runtime_dir()) + "/orvane-XXXXXX";
     if (g_mkdir_with_parents(g_get_user_runtime_dir(), 0700) != 0 ||
         g_mkdtemp(pattern.data()) == nullptr) {
-      return Failure{std::string("Could not prepare the status item image: ") +
-                     g_strerror(errno)};
+      return Failure{std::string("Could not prepare the status item image: ") + g_strerror(errno)};
     }
     folder_ = pattern;
     file_ = folder_ + "/" + name + ".png";
@@ -178,8 +177,8 @@ bool status_notifier_watcher_present() {
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   if (bus == nullptr) return false;
   GVariant* answer = g_dbus_connection_call_sync(
-      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-      "NameHasOwner", g_variant_new("(s)", "org.kde.StatusNotifierWatcher"), G_VARIANT_TYPE("(b)"),
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+      g_variant_new("(s)", "org.kde.StatusNotifierWatcher"), G_VARIANT_TYPE("(b)"),
       G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
   gboolean owned = FALSE;
   if (answer != nullptr) {
