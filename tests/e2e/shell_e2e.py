@@ -253,6 +253,17 @@ class NoTrayHost(DesktopTest):
         self.assertTrue(window, "the app started invisible")
         self.assertTrue(self.wait_for_size(window, QUICK), window_size(self.env, window))
 
+    def test_a_second_start_shows_the_running_app_and_ends(self):
+        first = self.start_orvane()
+        window = wait_for(lambda: visible_window(self.env, "Orvane"))
+        self.assertTrue(window)
+        second = self.start_orvane("--show", "today")
+        self.assertEqual(second.wait(30), 0)
+        self.assertTrue(self.wait_for_size(window, TODAY), window_size(self.env, window))
+        found = xdotool(self.env, "search", "--onlyvisible", "--name", "^Orvane$")
+        self.assertEqual(found.split(), [window])
+        self.assertIsNone(first.poll())
+
 
 class StatusNotifierItem(DesktopTest):
     """A StatusNotifierWatcher on the private session bus: the item's label follows the score."""

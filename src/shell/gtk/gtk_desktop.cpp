@@ -4,6 +4,8 @@
 
 #include "shell/command_registry.h"
 #include "shell/embedded_files.h"
+#include "shell/gtk/single_instance.h"
+#include "shell/window_control.h"
 #include "util/worker_pool.h"
 
 namespace orvane::gtk {
@@ -21,9 +23,16 @@ std::optional<int> run_desktop(ShowAtStart show, const ShellOptions& options) {
   g_set_prgname("orvane");
   g_set_application_name("Orvane");
 
+  GtkShell shell(options);
+  SingleInstance instance([&shell](ShowAtStart request) {
+    if (request == ShowAtStart::kToday) show_today(shell);
+    if (request == ShowAtStart::kQuickCheckin) show_quick_checkin(shell);
+  });
+  // A driven app runs on its own, beside any the user has open.
+  if (!options.automation && !instance.claim(show)) return 0;
+
   WorkerPool pool(kWorkerThreads);
   CommandDispatcher dispatcher(pool);
-  GtkShell shell(options);
   register_commands(dispatcher, shell);
   return run_desktop_app(shell, dispatcher, status_image_png(), show, std::cerr);
 }
