@@ -13,6 +13,7 @@ namespace {
 
 const std::thread::id kMainThread = std::this_thread::get_id();
 constexpr const char* kMenuIdKey = "orvane-menu-id";
+constexpr int kMaxRendererRestarts = 3;
 
 using MenuHandler = std::function<void(std::string_view)>;
 
@@ -106,6 +107,15 @@ Status GtkShell::create_window(const WindowDefinition& definition, CommandHandle
                             !webkit_hit_test_result_context_is_selection(hit);
                    }),
                    nullptr);
+  // A page whose renderer died would stay blank; load it again, a few times at most.
+  g_signal_connect(
+      view_, "web-process-terminated",
+      G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer self) {
+        auto* shell = static_cast<GtkShell*>(self);
+        if (++shell->renderer_restarts_ > kMaxRendererRestarts) return;
+        webkit_web_view_load_uri(view, std::string(kPageStartAddress).c_str());
+      }),
+      this);
   // Closing from the page (window.close) closes the app window like its title bar does.
   g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
                      auto* shell = static_cast<GtkShell*>(self);
@@ -118,7 +128,6 @@ Status GtkShell::create_window(const WindowDefinition& definition, CommandHandle
   gtk_window_set_role(window_, window_label_.c_str());
   gtk_window_set_default_size(window_, definition.width, definition.height);
   (void)set_min_size(definition.min_width, definition.min_height);
-  gtk_window_set_icon(window_, nullptr);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
   g_signal_connect(window_, "destroy", G_CALLBACK(on_window_destroyed), this);
@@ -170,6 +179,7 @@ Status GtkShell::decode_status_image(std::span<const unsigned char> png) {
     return Failure{"Could not decode the status item image: " + error_text(error)};
   }
   status_image_ = GDK_PIXBUF(g_object_ref(gdk_pixbuf_loader_get_pixbuf(loader)));
+  gtk_window_set_default_icon(status_image_);
   g_object_unref(loader);
   status_png_ = png;
   return Done{};

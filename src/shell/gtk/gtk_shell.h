@@ -82,6 +82,7 @@ class GtkShell final : public ShellPlatform, private AppWindow {
   WebKitUserContentManager* content_ = nullptr;
   JSCContext* js_ = nullptr;
   bool page_loaded_ = false;
+  int renderer_restarts_ = 0;
   std::deque<std::string> unsent_events_;
   std::map<std::string, GtkWidget*, std::less<>> menu_items_;
   GtkMenu* menu_ = nullptr;
