@@ -83,6 +83,15 @@ class DesktopTest(unittest.TestCase):
         return self.start(BINARY, *args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                           text=True)
 
+    def assertEndsWith(self, process, status):
+        """The process ends with `status`; its error output is shown when it does not."""
+        try:
+            ended = process.wait(30)
+        except subprocess.TimeoutExpired:
+            ended = None
+        errors = process.stderr.read() if process.stderr and ended is not None else ""
+        self.assertEqual(ended, status, errors[-3000:])
+
     def wait_for_size(self, window, size):
         return wait_for(lambda: window_size(self.env, window) == size, timeout=10)
 
@@ -234,7 +243,7 @@ class TrayIcon(DesktopTest):
         time.sleep(0.8)
         save_screenshot(self.env, "tray-menu.png")
         xdotool(self.env, "key", "Up", "Return")
-        self.assertEqual(orvane.wait(15), 0)
+        self.assertEndsWith(orvane, 0)
 
     def test_closing_the_window_ends_the_app(self):
         self.start_tray()
@@ -243,7 +252,7 @@ class TrayIcon(DesktopTest):
         self.assertTrue(window)
         self.assertTrue(self.wait_for_size(window, QUICK), window_size(self.env, window))
         close_window(self.display, window)
-        self.assertEqual(orvane.wait(15), 0)
+        self.assertEndsWith(orvane, 0)
 
 
 class NoTrayHost(DesktopTest):
@@ -258,7 +267,7 @@ class NoTrayHost(DesktopTest):
         window = wait_for(lambda: visible_window(self.env, "Orvane"))
         self.assertTrue(window)
         second = self.start_orvane("--show", "today")
-        self.assertEqual(second.wait(30), 0)
+        self.assertEndsWith(second, 0)
         self.assertTrue(self.wait_for_size(window, TODAY), window_size(self.env, window))
         found = xdotool(self.env, "search", "--onlyvisible", "--name", "^Orvane$")
         self.assertEqual(found.split(), [window])
