@@ -52,6 +52,23 @@ def save_screenshot(env, name):
         screenshot(env, os.path.join(OUTPUT, name))
 
 
+def start_driven_app(env, args):
+    """WebKitWebDriver, and a session on the app it starts with `args` in `env`."""
+    saved = dict(os.environ)
+    os.environ.clear()
+    os.environ.update(env)  # the driver starts the app with its own environment
+    try:
+        driver = Driver()
+        try:
+            return driver, driver.start(BINARY, args)
+        except Exception:
+            driver.close()
+            raise
+    finally:
+        os.environ.clear()
+        os.environ.update(saved)
+
+
 class DesktopTest(unittest.TestCase):
     def setUp(self):
         self.display = Display()
@@ -83,6 +100,13 @@ class DesktopTest(unittest.TestCase):
         return self.start(BINARY, *args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                           text=True)
 
+    def state_of(self, process):
+        """How the app stands, for failure messages: running, or its status and error output."""
+        if process.poll() is None:
+            return "the app is still running"
+        errors = process.stderr.read() if process.stderr else ""
+        return f"the app ended with status {process.returncode}: {errors[-3000:]}"
+
     def assertEndsWith(self, process, status):
         """The process ends with `status`; its error output is shown when it does not."""
         try:
@@ -101,15 +125,7 @@ class PageInTheWindow(DesktopTest):
 
     def setUp(self):
         super().setUp()
-        saved = dict(os.environ)
-        os.environ.clear()
-        os.environ.update(self.env)  # the driver starts the app with its own environment
-        try:
-            self.driver = Driver()
-            self.session = self.driver.start(BINARY, ["--automation", "--show", "today"])
-        finally:
-            os.environ.clear()
-            os.environ.update(saved)
+        self.driver, self.session = start_driven_app(self.env, ["--automation", "--show", "today"])
         self.assertTrue(
             wait_for(lambda: self.session.execute("return document.readyState") == "complete"))
 
@@ -203,11 +219,17 @@ class PageInTheWindow(DesktopTest):
         self.assertTrue(wait_for(lambda: rect() == TODAY, timeout=10), rect())
         self.assertEqual(self.session.execute("return [innerWidth, innerHeight]"), list(TODAY))
 
-    def test_local_storage_keeps_the_page_state(self):
+    def test_local_storage_outlives_the_app(self):
+        self.session.execute("localStorage.setItem('orvane-care-state-v1', '{\"kept\":1}');")
+        self.session.delete()
+        self.driver.close()
+        time.sleep(1.0)  # let the first app end and write its storage
+        self.driver, self.session = start_driven_app(self.env, ["--automation"])
+        self.assertTrue(
+            wait_for(lambda: self.session.execute("return document.readyState") == "complete"))
         self.assertEqual(
-            self.session.execute(
-                "localStorage.setItem('orvane-care-state-v1', '{}');"
-                "return localStorage.getItem('orvane-care-state-v1');"), "{}")
+            self.session.execute("return localStorage.getItem('orvane-care-state-v1')"),
+            '{"kept":1}')
 
 
 class TrayIcon(DesktopTest):
@@ -234,7 +256,7 @@ class TrayIcon(DesktopTest):
         x, y = window_position(self.env, tray)
         xdotool(self.env, "mousemove", str(x + 12), str(y + 12), "click", "1")
         window = wait_for(lambda: visible_window(self.env, "Orvane"))
-        self.assertTrue(window, "a left click did not show the window")
+        self.assertTrue(window, "a left click did not show the window; " + self.state_of(orvane))
         self.assertTrue(self.wait_for_size(window, QUICK), window_size(self.env, window))
         save_screenshot(self.env, "tray-click.png")
 
@@ -249,7 +271,7 @@ class TrayIcon(DesktopTest):
         self.start_tray()
         orvane = self.start_orvane("--show", "quick")
         window = wait_for(lambda: visible_window(self.env, "Orvane"))
-        self.assertTrue(window)
+        self.assertTrue(window, self.state_of(orvane))
         self.assertTrue(self.wait_for_size(window, QUICK), window_size(self.env, window))
         close_window(self.display, window)
         self.assertEndsWith(orvane, 0)
@@ -257,15 +279,15 @@ class TrayIcon(DesktopTest):
 
 class NoTrayHost(DesktopTest):
     def test_without_any_tray_the_first_start_shows_the_quick_checkin(self):
-        self.start_orvane()
+        orvane = self.start_orvane()
         window = wait_for(lambda: visible_window(self.env, "Orvane"))
-        self.assertTrue(window, "the app started invisible")
+        self.assertTrue(window, "the app started invisible; " + self.state_of(orvane))
         self.assertTrue(self.wait_for_size(window, QUICK), window_size(self.env, window))
 
     def test_a_second_start_shows_the_running_app_and_ends(self):
         first = self.start_orvane()
         window = wait_for(lambda: visible_window(self.env, "Orvane"))
-        self.assertTrue(window)
+        self.assertTrue(window, self.state_of(first))
         second = self.start_orvane("--show", "today")
         self.assertEndsWith(second, 0)
         self.assertTrue(self.wait_for_size(window, TODAY), window_size(self.env, window))
@@ -289,15 +311,7 @@ class StatusNotifierItem(DesktopTest):
                                                           "sni_watcher.py"),
                              stdout=subprocess.PIPE, text=True)
         self.assertEqual(watcher.stdout.readline().strip(), "READY")
-        saved = dict(os.environ)
-        os.environ.clear()
-        os.environ.update(self.env)
-        try:
-            driver = Driver()
-            session = driver.start(BINARY, ["--automation"])
-        finally:
-            os.environ.clear()
-            os.environ.update(saved)
+        driver, session = start_driven_app(self.env, ["--automation"])
         try:
             registered = watcher.stdout.readline().split()
             self.assertEqual(registered[0], "REGISTERED")
