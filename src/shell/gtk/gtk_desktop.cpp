@@ -16,8 +16,9 @@ constexpr size_t kWorkerThreads = 8;
 }  // namespace
 
 std::optional<int> run_desktop(ShowAtStart show, const ShellOptions& options) {
-  // Set before the toolkit starts any thread. Without GPU buffers sharing and compositing, the
-  // page renders the same for far less memory; a caller's own choice stands.
+  // Set before the toolkit starts any thread. Without the DMA-BUF renderer (and with compositing
+  // off, in the view's settings) the page looks the same and costs far less memory. A value the
+  // caller set stands.
   g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
   if (!gtk_init_check(nullptr, nullptr)) return std::nullopt;
   g_set_prgname("orvane");
