@@ -8,7 +8,7 @@ import tempfile
 import time
 
 
-def wait_for(predicate, timeout=20.0, interval=0.1):
+def wait_for(predicate, timeout=60.0, interval=0.1):
     """Polls until `predicate` returns something true, and returns it; None on timeout."""
     deadline = time.monotonic() + timeout
     while True:

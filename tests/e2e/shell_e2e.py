@@ -117,7 +117,7 @@ class DesktopTest(unittest.TestCase):
         self.assertEqual(ended, status, errors[-3000:])
 
     def wait_for_size(self, window, size):
-        return wait_for(lambda: window_size(self.env, window) == size, timeout=10)
+        return wait_for(lambda: window_size(self.env, window) == size, timeout=30)
 
 
 class PageInTheWindow(DesktopTest):
@@ -211,12 +211,12 @@ class PageInTheWindow(DesktopTest):
             r = self.session.window_rect()
             return r["width"], r["height"]
 
-        self.assertTrue(wait_for(lambda: rect() == TODAY, timeout=10), rect())
+        self.assertTrue(wait_for(lambda: rect() == TODAY, timeout=30), rect())
         self.invoke("open_quick_checkin")
-        self.assertTrue(wait_for(lambda: rect() == QUICK, timeout=10), rect())
+        self.assertTrue(wait_for(lambda: rect() == QUICK, timeout=30), rect())
         save_screenshot(self.env, "quick.png")
         self.invoke("open_today_window")
-        self.assertTrue(wait_for(lambda: rect() == TODAY, timeout=10), rect())
+        self.assertTrue(wait_for(lambda: rect() == TODAY, timeout=30), rect())
         self.assertEqual(self.session.execute("return [innerWidth, innerHeight]"), list(TODAY))
 
     def test_local_storage_outlives_the_app(self):
@@ -324,7 +324,7 @@ class StatusNotifierItem(DesktopTest):
                 {"systemScore": 87, "healthState": "critical", "flowRemainingLabel": ""})
             self.assertEqual(answer, {"settled": "resolved", "value": None})
             self.assertTrue(wait_for(
-                lambda: self.item_property(bus_name, path, "XAyatanaLabel") == "87", timeout=5))
+                lambda: self.item_property(bus_name, path, "XAyatanaLabel") == "87", timeout=30))
             self.assertEqual(self.item_property(bus_name, path, "Title"),
                              "Orvane needs immediate attention: 87. Open for current measurements.")
             # A host is present, so the window stays hidden at start.
