@@ -24,8 +24,10 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage:\n"
-    "  orvane                        today's report (a desktop window once a display is "
-    "available)\n"
+    "  orvane                        the desktop app: status item, window hidden until asked\n"
+    "                                (without a display: today's report as text)\n"
+    "  orvane --show today|quick     the same, then shows the window at that view\n"
+    "  orvane --automation ...       the same, and lets WebKitWebDriver drive the window\n"
     "  orvane report [--json]        one Today report as text, or as its exact JSON\n"
     "  orvane snapshot               one system snapshot as JSON\n"
     "  orvane invoke [--allow-changes] NAME [JSON]\n"
@@ -118,8 +120,39 @@ int run_session(const std::vector<std::string_view>& args) {
   }
 }
 
-int dispatch_command_line(const std::vector<std::string_view>& args) {
-  if (args.empty()) return run_without_display();
+// `orvane [--show today|quick] [--automation]`: the desktop app, or the report without a display.
+int run_desktop(const std::vector<std::string_view>& args, const DesktopLauncher& launcher) {
+  ShowAtStart show = ShowAtStart::kNothing;
+  bool automation = false, show_given = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--automation" && !automation) {
+      automation = true;
+    } else if (args[i] == "--show" && !show_given) {
+      if (i + 1 == args.size()) return usage_error("--show needs today or quick.");
+      const std::string_view view = args[++i];
+      if (view == "today") {
+        show = ShowAtStart::kToday;
+      } else if (view == "quick") {
+        show = ShowAtStart::kQuickCheckin;
+      } else {
+        return usage_error("--show takes today or quick, not " + std::string(view) + ".");
+      }
+      show_given = true;
+    } else {
+      return usage_error("unknown command or option " + std::string(args[i]) + ".");
+    }
+  }
+  if (launcher) {
+    if (auto status = launcher(show, automation)) return *status;
+  }
+  return run_without_display();
+}
+
+int dispatch_command_line(const std::vector<std::string_view>& args,
+                          const DesktopLauncher& launcher) {
+  if (args.empty() || args.front() == "--show" || args.front() == "--automation") {
+    return run_desktop(args, launcher);
+  }
   const std::string_view first = args.front();
   const std::vector<std::string_view> rest(args.begin() + 1, args.end());
   if (first == "--help" || first == "-h") {
@@ -146,12 +179,12 @@ int dispatch_command_line(const std::vector<std::string_view>& args) {
 
 }  // namespace
 
-int run_command_line(int argc, char** argv) {
+int run_command_line(int argc, char** argv, const DesktopLauncher& launcher) {
   reserve_standard_descriptors();
   default_tools_dir_to_compat_folder();
   // Whatever escapes a command ends it with one sentence, never with an abort.
   try {
-    return dispatch_command_line(std::vector<std::string_view>(argv + 1, argv + argc));
+    return dispatch_command_line(std::vector<std::string_view>(argv + 1, argv + argc), launcher);
   } catch (const std::bad_alloc&) {
     return fail("Orvane ran out of memory.");
   } catch (const std::exception& error) {

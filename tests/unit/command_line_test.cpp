@@ -30,6 +30,9 @@ class CommandLine : public ::testing::Test {
   ScopedEnv tools_dir{"ORVANE_TOOLS_DIR", tools.path().c_str()};
   ScopedEnv path{"PATH", (tools.path() + "/no-such-folder").c_str()};
   ScopedEnv user{"USER", "alex"};
+  // No display: the desktop app falls back to the text report.
+  ScopedEnv display{"DISPLAY", nullptr};
+  ScopedEnv wayland{"WAYLAND_DISPLAY", nullptr};
 };
 
 TEST_F(CommandLine, InvokeAnswersOrFailsWithTheSentence) {
@@ -93,6 +96,35 @@ TEST_F(CommandLine, UsageVersionAndUnknownOptions) {
     EXPECT_EQ(out.exit_status, 2) << args[0];
     EXPECT_TRUE(out.standard_error.starts_with("orvane: ")) << out.standard_error;
     EXPECT_EQ(out.standard_output, "");
+  }
+}
+
+TEST_F(CommandLine, DesktopOptionsAreCheckedThenFallBackToTheReportWithoutADisplay) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* first_error_line;
+  };
+  for (const Case& c : {
+           Case{{"--show"}, "orvane: --show needs today or quick."},
+           Case{{"--show", "tomorrow"}, "orvane: --show takes today or quick, not tomorrow."},
+           Case{{"--show", "today", "--show", "quick"},
+                "orvane: unknown command or option --show."},
+           Case{{"--automation", "--automation"},
+                "orvane: unknown command or option --automation."},
+           Case{{"--show", "quick", "report"}, "orvane: unknown command or option report."},
+       }) {
+    const ProcessOutput out = orvane(c.args);
+    EXPECT_EQ(out.exit_status, 2) << c.first_error_line;
+    EXPECT_EQ(out.standard_error.substr(0, out.standard_error.find('\n')), c.first_error_line);
+    EXPECT_EQ(out.standard_output, "");
+  }
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--show", "today"}, {"--automation", "--show", "quick"}, {"--automation"}}) {
+    const ProcessOutput out = orvane(args);
+    EXPECT_EQ(out.exit_status, 0) << args[0];
+    EXPECT_EQ(out.standard_error,
+              "Orvane: no desktop window in this environment; printing today's report instead.\n");
+    EXPECT_NE(out.standard_output.find("Google Chrome"), std::string::npos) << args[0];
   }
 }
 

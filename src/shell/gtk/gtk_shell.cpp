@@ -1,0 +1,398 @@
+#include "shell/gtk/gtk_shell.h"
+
+#include <string>
+#include <thread>
+
+#include "shell/gtk/bridge_script.h"
+#include "shell/gtk/web_context.h"
+#include "shell/page_assets.h"
+#include "shell/page_call.h"
+
+namespace orvane::gtk {
+namespace {
+
+const std::thread::id kMainThread = std::this_thread::get_id();
+constexpr const char* kMenuIdKey = "orvane-menu-id";
+constexpr int kMaxRendererRestarts = 3;
+
+using MenuHandler = std::function<void(std::string_view)>;
+
+void on_menu_item_activated(GtkMenuItem* item, gpointer handler) {
+  const auto* id = static_cast<const std::string*>(g_object_get_data(G_OBJECT(item), kMenuIdKey));
+  (*static_cast<MenuHandler*>(handler))(*id);
+}
+
+void delete_menu_handler(gpointer handler, GClosure*) {
+  delete static_cast<MenuHandler*>(handler);
+}
+
+std::string error_text(GError* error) {
+  std::string text = error != nullptr ? error->message : "unknown error";
+  if (error != nullptr) g_error_free(error);
+  return text;
+}
+
+bool is_own_address(const char* uri) {
+  const std::string_view address = uri != nullptr ? uri : "";
+  return address.starts_with("orvane://app/");
+}
+
+}  // namespace
+
+// One reply on its way from a worker thread to the main loop.
+struct GtkShell::Pending {
+  GtkShell* shell;
+  std::shared_ptr<bool> alive;
+  WebKitScriptMessageReply* reply;
+  std::string command;
+  CommandAnswer result;
+};
+
+GtkShell::GtkShell(ShellOptions options) : options_(std::move(options)) {
+  loop_ = g_main_loop_new(nullptr, FALSE);
+}
+
+GtkShell::~GtkShell() {
+  *alive_ = false;
+  tray_.reset();
+  if (window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(window_));
+  if (menu_ != nullptr) {
+    gtk_widget_destroy(GTK_WIDGET(menu_));
+    g_object_unref(menu_);
+  }
+  if (status_image_ != nullptr) g_object_unref(status_image_);
+  if (js_ != nullptr) g_object_unref(js_);
+  if (content_ != nullptr) g_object_unref(content_);
+  if (context_ != nullptr) g_object_unref(context_);
+  g_main_loop_unref(loop_);
+}
+
+Status GtkShell::create_window(const WindowDefinition& definition, CommandHandler handler) {
+  handler_ = std::move(handler);
+  window_label_ = std::string(definition.label);
+
+  auto context = create_web_context(options_.automation);
+  if (!context) return Failure{context.error()};
+  context_ = context.value();
+  if (options_.automation) {
+    g_signal_connect(context_, "automation-started", G_CALLBACK(on_automation_started), this);
+  }
+
+  content_ = webkit_user_content_manager_new();
+  const char* const own_page[] = {"orvane://app/*", nullptr};
+  WebKitUserScript* script = webkit_user_script_new(
+      std::string(kBridgeScript).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, own_page, nullptr);
+  webkit_user_content_manager_add_script(content_, script);
+  webkit_user_script_unref(script);
+  g_signal_connect(content_, "script-message-with-reply-received::orvane",
+                   G_CALLBACK(on_script_message), this);
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(
+          content_, kBridgeChannel, nullptr)) {
+    return Failure{"the page bridge could not be registered"};
+  }
+  js_ = jsc_context_new();
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                                       "user-content-manager", content_, "settings",
+                                       create_web_settings(), "is-controlled-by-automation",
+                                       options_.automation ? TRUE : FALSE, nullptr));
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  // Only the page's own controls get a context menu; "Reload" or "Back" would lose its state.
+  g_signal_connect(view_, "context-menu",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                  WebKitHitTestResult* hit, gpointer) -> gboolean {
+                     return !webkit_hit_test_result_context_is_editable(hit) &&
+                            !webkit_hit_test_result_context_is_selection(hit);
+                   }),
+                   nullptr);
+  // A page whose renderer died would stay blank; load it again, a few times at most.
+  g_signal_connect(
+      view_, "web-process-terminated",
+      G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer self) {
+        auto* shell = static_cast<GtkShell*>(self);
+        if (++shell->renderer_restarts_ > kMaxRendererRestarts) return;
+        webkit_web_view_load_uri(view, std::string(kPageStartAddress).c_str());
+      }),
+      this);
+  // Closing from the page (window.close) closes the app window like its title bar does.
+  g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
+                     auto* shell = static_cast<GtkShell*>(self);
+                     if (shell->window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(shell->window_));
+                   }),
+                   this);
+
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window_, std::string(definition.title).c_str());
+  gtk_window_set_role(window_, window_label_.c_str());
+  gtk_window_set_default_size(window_, definition.width, definition.height);
+  (void)set_min_size(definition.min_width, definition.min_height);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  gtk_widget_show(GTK_WIDGET(view_));
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_window_destroyed), this);
+  if (definition.visible) gtk_widget_show(GTK_WIDGET(window_));
+
+  webkit_web_view_load_uri(view_, std::string(kPageStartAddress).c_str());
+  return Done{};
+}
+
+Status GtkShell::create_menu_item(std::string_view id, std::string_view text) {
+  GtkWidget* item = gtk_menu_item_new_with_label(std::string(text).c_str());
+  if (item == nullptr) return Failure{"Could not create the menu item " + std::string(text) + "."};
+  g_object_ref_sink(item);
+  auto* key = new std::string(id);
+  g_object_set_data_full(
+      G_OBJECT(item), kMenuIdKey, key,
+      +[](gpointer data) { delete static_cast<std::string*>(data); });
+  menu_items_.insert_or_assign(std::string(id), item);
+  return Done{};
+}
+
+Status GtkShell::build_menu(std::span<const std::string_view> item_ids) {
+  menu_ = GTK_MENU(g_object_ref_sink(gtk_menu_new()));
+  for (std::string_view id : item_ids) {
+    if (id.empty()) {
+      gtk_menu_shell_append(GTK_MENU_SHELL(menu_), gtk_separator_menu_item_new());
+      continue;
+    }
+    auto found = menu_items_.find(id);
+    if (found == menu_items_.end()) {
+      return Failure{"Could not build the menu: it has no item " + std::string(id) + "."};
+    }
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu_), found->second);
+    g_object_unref(found->second);  // the menu holds it now
+  }
+  menu_items_.clear();
+  gtk_widget_show_all(GTK_WIDGET(menu_));
+  return Done{};
+}
+
+Status GtkShell::decode_status_image(std::span<const unsigned char> png) {
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  GError* error = nullptr;
+  if (loader == nullptr) return Failure{"Could not decode the status item image: no PNG decoder."};
+  const bool written = gdk_pixbuf_loader_write(loader, png.data(), png.size(), &error) &&
+                       gdk_pixbuf_loader_close(loader, &error);
+  if (!written) {
+    g_object_unref(loader);
+    return Failure{"Could not decode the status item image: " + error_text(error)};
+  }
+  status_image_ = GDK_PIXBUF(g_object_ref(gdk_pixbuf_loader_get_pixbuf(loader)));
+  gtk_window_set_default_icon(status_image_);
+  g_object_unref(loader);
+  status_png_ = png;
+  return Done{};
+}
+
+Status GtkShell::create_status_item(const StatusItemDefinition& definition) {
+  if (menu_ == nullptr || status_image_ == nullptr) {
+    return Failure{"Could not create the status item: its menu or image is missing."};
+  }
+  // Activating an item runs its handler on the main loop, like a click.
+  GList* children = gtk_container_get_children(GTK_CONTAINER(menu_));
+  for (GList* each = children; each != nullptr; each = each->next) {
+    if (g_object_get_data(G_OBJECT(each->data), kMenuIdKey) == nullptr) continue;
+    g_signal_connect_data(each->data, "activate", G_CALLBACK(on_menu_item_activated),
+                          new MenuHandler(definition.on_menu_item), delete_menu_handler,
+                          GConnectFlags(0));
+  }
+  g_list_free(children);
+  TrayItemSetup setup;
+  setup.id = std::string(definition.id);
+  setup.title = std::string(definition.title);
+  setup.tooltip = std::string(definition.tooltip);
+  setup.image = status_image_;
+  setup.png = status_png_;
+  setup.menu = menu_;
+  setup.on_click = definition.on_click;
+  auto tray = create_tray_item(setup);
+  if (!tray) return Failure{tray.error()};
+  tray_ = std::move(tray).value();
+  status_id_ = setup.id;
+  return Done{};
+}
+
+bool GtkShell::status_item_has_host() {
+  return tray_ != nullptr && tray_->has_host();
+}
+
+Result<int> GtkShell::run() {
+  g_main_loop_run(loop_);
+  return exit_status_;
+}
+
+void GtkShell::exit(int status) {
+  exit_status_ = status;
+  g_main_loop_quit(loop_);
+}
+
+AppWindow* GtkShell::find_window(std::string_view label) {
+  return window_ != nullptr && label == window_label_ ? this : nullptr;
+}
+
+StatusItem* GtkShell::find_status_item(std::string_view identifier) {
+  return tray_ != nullptr && identifier == status_id_ ? tray_.get() : nullptr;
+}
+
+Status GtkShell::send_event(std::string_view name) {
+  if (view_ == nullptr) return Failure{"the page is gone"};
+  // The page registers its listeners while it loads; events wait for it.
+  if (!page_loaded_) {
+    unsent_events_.emplace_back(name);
+    return Done{};
+  }
+  emit(std::string(name));
+  return Done{};
+}
+
+void GtkShell::emit(const std::string& name) {
+  GVariantDict arguments;
+  g_variant_dict_init(&arguments, nullptr);
+  g_variant_dict_insert(&arguments, "name", "s", name.c_str());
+  webkit_web_view_call_async_javascript_function(view_, kEmitEventFunction, -1,
+                                                 g_variant_dict_end(&arguments), nullptr, nullptr,
+                                                 nullptr, nullptr, nullptr);
+}
+
+Status GtkShell::set_min_size(int width, int height) {
+  GdkGeometry geometry{};
+  geometry.min_width = width;
+  geometry.min_height = height;
+  gtk_window_set_geometry_hints(window_, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  return Done{};
+}
+
+Status GtkShell::set_size(int width, int height) {
+  gtk_window_resize(window_, width, height);
+  return Done{};
+}
+
+Status GtkShell::show() {
+  gtk_widget_show(GTK_WIDGET(window_));
+  return Done{};
+}
+
+Status GtkShell::unminimize() {
+  gtk_window_deiconify(window_);
+  return Done{};
+}
+
+Status GtkShell::focus() {
+  gtk_window_present(window_);
+  return Done{};
+}
+
+bool GtkShell::showing_own_page() const {
+  return view_ != nullptr && is_own_address(webkit_web_view_get_uri(view_));
+}
+
+gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* message,
+                                     WebKitScriptMessageReply* reply, gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  webkit_script_message_reply_ref(reply);
+  if (!shell->showing_own_page()) {
+    shell->answer(reply, "", Failure{"Orvane answers only its own page."});
+    return TRUE;
+  }
+  if (!jsc_value_is_string(message)) {
+    shell->answer(reply, "", Failure{"Orvane could not read this call from the page."});
+    return TRUE;
+  }
+  char* text = jsc_value_to_string(message);
+  auto call = parse_page_call(text != nullptr ? text : "");
+  g_free(text);
+  if (!call) {
+    shell->answer(reply, "", Failure{call.error()});
+    return TRUE;
+  }
+  auto pending = std::make_shared<Pending>(
+      Pending{shell, shell->alive_, reply, call.value().command, Failure{""}});
+  shell->handler_(call.value().command, call.value().arguments, [pending](CommandAnswer result) {
+    pending->result = std::move(result);
+    if (std::this_thread::get_id() == kMainThread) {
+      if (*pending->alive)
+        pending->shell->answer(pending->reply, pending->command, pending->result);
+      return;
+    }
+    // From a worker: hand the answer to the main loop, which alone may touch the page.
+    auto* carried = new std::shared_ptr<Pending>(pending);
+    GSource* source = g_idle_source_new();
+    g_source_set_callback(
+        source,
+        +[](gpointer data) -> gboolean {
+          const auto& pending = *static_cast<std::shared_ptr<Pending>*>(data);
+          if (*pending->alive)
+            pending->shell->answer(pending->reply, pending->command, pending->result);
+          return G_SOURCE_REMOVE;
+        },
+        carried, +[](gpointer data) { delete static_cast<std::shared_ptr<Pending>*>(data); });
+    g_source_attach(source, nullptr);
+    g_source_unref(source);
+  });
+  return TRUE;
+}
+
+void GtkShell::answer(WebKitScriptMessageReply* reply, const std::string& command,
+                      const CommandAnswer& result) {
+  // The answer travels as a string and is parsed by the bridge: data, never script.
+  const std::string envelope = page_reply(result);
+  JSCValue* value = jsc_value_new_string(js_, envelope.c_str());
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(value);
+  webkit_script_message_reply_unref(reply);
+  if (!command.empty() && options_.on_command_answered) options_.on_command_answered(command);
+}
+
+void GtkShell::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  if (event == WEBKIT_LOAD_STARTED) shell->page_loaded_ = false;
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  shell->page_loaded_ = true;
+  while (!shell->unsent_events_.empty()) {
+    shell->emit(shell->unsent_events_.front());
+    shell->unsent_events_.pop_front();
+  }
+  if (shell->options_.on_page_loaded) shell->options_.on_page_loaded();
+}
+
+gboolean GtkShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                    WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;  // the default suits
+  // The window shows the app's own page and nothing else; new windows are never opened.
+  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitURIRequest* request = webkit_navigation_action_get_request(
+      webkit_navigation_policy_decision_get_navigation_action(navigation));
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      is_own_address(webkit_uri_request_get_uri(request))) {
+    webkit_policy_decision_use(decision);
+  } else {
+    webkit_policy_decision_ignore(decision);
+  }
+  return TRUE;
+}
+
+void GtkShell::on_window_destroyed(GtkWidget*, gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  shell->window_ = nullptr;
+  shell->view_ = nullptr;
+  // The only window is gone, so the app ends.
+  g_main_loop_quit(shell->loop_);
+}
+
+void GtkShell::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                     gpointer self) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "Orvane");
+  webkit_application_info_set_version(info, 0, 2, 0);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  // The driver gets the app's own window, already showing the page.
+  g_signal_connect(session, "create-web-view",
+                   G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) -> WebKitWebView* {
+                     return static_cast<GtkShell*>(self)->view_;
+                   }),
+                   self);
+}
+
+}  // namespace orvane::gtk

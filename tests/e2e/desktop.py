@@ -1,0 +1,160 @@
+"""A private X display, a fixture machine and small X helpers for the end-to-end tests."""
+
+import ctypes
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+
+def wait_for(predicate, timeout=60.0, interval=0.1):
+    """Polls until `predicate` returns something true, and returns it; None on timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            return None
+        time.sleep(interval)
+
+
+class Display:
+    """Xvfb on a free display number, for the life of the object."""
+
+    def __init__(self, size="1600x1000x24"):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp"],
+            pass_fds=(write_end,),
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
+        os.close(write_end)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                raise RuntimeError("Xvfb did not start")
+            number += chunk
+        os.close(read_end)
+        self.name = ":" + number.decode().strip()
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(10)
+
+
+class Machine:
+    """A temporary HOME and a folder of fixture tools that print recorded macOS outputs."""
+
+    def __init__(self, fixtures):
+        self.root = tempfile.mkdtemp(prefix="orvane-e2e-")
+        self.home = os.path.join(self.root, "home")
+        self.tools = os.path.join(self.root, "tools")
+        os.makedirs(self.home)
+        os.makedirs(self.tools)
+        outputs = {name: f"/bin/cat '{fixtures}/{name}.txt'\n" for name in
+                   ("top", "vm_stat", "df", "iostat", "ps")}
+        outputs["sysctl"] = (
+            f"if [ \"$1\" = -n ]; then /bin/cat '{fixtures}/sysctl_memsize.txt'; "
+            f"else /bin/cat '{fixtures}/sysctl_swapusage.txt'; fi\n"
+        )
+        for name, body in outputs.items():
+            path = os.path.join(self.tools, name)
+            with open(path, "w") as script:
+                script.write("#!/bin/sh\n" + body)
+            os.chmod(path, 0o755)
+
+    def environment(self, display):
+        env = dict(os.environ)
+        env.update(
+            DISPLAY=display.name,
+            HOME=self.home,
+            XDG_RUNTIME_DIR=self.root,
+            XDG_DATA_HOME=os.path.join(self.home, ".local/share"),
+            XDG_CACHE_HOME=os.path.join(self.home, ".cache"),
+            XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+            ORVANE_TOOLS_DIR=self.tools,
+            USER="alex",
+            GDK_BACKEND="x11",
+            NO_AT_BRIDGE="1",
+        )
+        env.pop("WAYLAND_DISPLAY", None)
+        return env
+
+    def close(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def xdotool(env, *args):
+    done = subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True, timeout=30)
+    return done.stdout.strip() if done.returncode == 0 else None
+
+
+def visible_window(env, name):
+    """The id of a mapped window with exactly this name, or None."""
+    found = xdotool(env, "search", "--onlyvisible", "--name", f"^{name}$")
+    return found.split()[0] if found else None
+
+
+def window_size(env, window):
+    """(width, height) of an X window, or None."""
+    shape = xdotool(env, "getwindowgeometry", "--shell", window)
+    if not shape:
+        return None
+    values = dict(line.split("=", 1) for line in shape.splitlines() if "=" in line)
+    return int(values["WIDTH"]), int(values["HEIGHT"])
+
+
+def window_position(env, window):
+    shape = xdotool(env, "getwindowgeometry", "--shell", window)
+    values = dict(line.split("=", 1) for line in shape.splitlines() if "=" in line)
+    return int(values["X"]), int(values["Y"])
+
+
+def screenshot(env, path):
+    subprocess.run(["import", "-window", "root", path], env=env, timeout=30,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [
+        ("type", ctypes.c_int),
+        ("serial", ctypes.c_ulong),
+        ("send_event", ctypes.c_int),
+        ("display", ctypes.c_void_p),
+        ("window", ctypes.c_ulong),
+        ("message_type", ctypes.c_ulong),
+        ("format", ctypes.c_int),
+        ("data", ctypes.c_long * 5),
+    ]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("client", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def close_window(display, window):
+    """Asks a window to close the way a window manager's close button does (WM_DELETE_WINDOW)."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.POINTER(_XEvent)]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    connection = x11.XOpenDisplay(display.name.encode())
+    event = _XEvent()
+    event.client.type = 33  # ClientMessage
+    event.client.window = int(window)
+    event.client.message_type = x11.XInternAtom(connection, b"WM_PROTOCOLS", 0)
+    event.client.format = 32
+    event.client.data[0] = x11.XInternAtom(connection, b"WM_DELETE_WINDOW", 0)
+    event.client.data[1] = 0  # CurrentTime
+    x11.XSendEvent(connection, int(window), 0, 0, ctypes.byref(event))
+    x11.XFlush(connection)
+    x11.XCloseDisplay(connection)

@@ -1,0 +1,53 @@
+#pragma once
+
+// A desktop for tests of the window and status-item logic.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/desktop.h"
+
+namespace orvane::testing {
+
+// Records every desktop operation in order; any operation can be made to fail.
+class RecordingDesktop : public Desktop, public AppWindow, public StatusItem {
+ public:
+  std::vector<std::string> log;
+  bool has_window = true;
+  bool has_status_item = true;
+  std::string failing;  // the operation that fails, by its log word
+
+  AppWindow* find_window(std::string_view label) override {
+    return has_window && label == "main" ? this : nullptr;
+  }
+  StatusItem* find_status_item(std::string_view id) override {
+    return has_status_item && id == "orvane" ? this : nullptr;
+  }
+  Status send_event(std::string_view name) override { return record("event " + std::string(name)); }
+  Status set_min_size(int w, int h) override { return record(size_word("min", w, h)); }
+  Status set_size(int w, int h) override { return record(size_word("size", w, h)); }
+  Status show() override { return record("show"); }
+  Status unminimize() override { return record("unminimize"); }
+  Status focus() override { return record("focus"); }
+  Status set_title(std::string_view title) override {
+    return record("title " + std::string(title));
+  }
+  Status set_tooltip(std::string_view text) override {
+    return record("tooltip " + std::string(text));
+  }
+
+  // Logs `entry`; fails when it starts with the failing word.
+  Status record(std::string entry) {
+    log.push_back(entry);
+    if (!failing.empty() && entry.starts_with(failing)) return Failure{"the item is gone"};
+    return Done{};
+  }
+
+ private:
+  static std::string size_word(const char* what, int w, int h) {
+    return std::string(what) + " " + std::to_string(w) + "x" + std::to_string(h);
+  }
+};
+
+}  // namespace orvane::testing
