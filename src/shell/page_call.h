@@ -13,7 +13,6 @@
 namespace orvane {
 
 inline constexpr size_t kMaxPageCallBytes = 1 << 20;
-inline constexpr int kMaxPageCallDepth = 32;
 
 struct PageCall {
   std::string command;

@@ -6,6 +6,7 @@
 
 #include "shell/page_assets.h"
 #include "shell/page_call.h"
+#include "util/json_input.h"
 
 namespace orvane {
 namespace {
@@ -28,8 +29,8 @@ TEST(PageCall, ReadsTheCommandAndItsArguments) {
 }
 
 TEST(PageCall, RefusesMalformedOversizedAndDeepMessages) {
-  const std::string deep =
-      R"({"command":"x","args":)" + std::string(40, '[') + std::string(40, ']') + "}";
+  const std::string deep = R"({"command":"x","args":)" + std::string(kMaxJsonDepth + 1, '[') +
+                           std::string(kMaxJsonDepth + 1, ']') + "}";
   // Brackets inside strings are text, not nesting.
   const std::string bracket_text =
       R"({"command":"x","args":{"q":")" + std::string(100, '[') + R"("}})";
