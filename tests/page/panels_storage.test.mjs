@@ -163,6 +163,11 @@ describe("selection", () => {
       await bridge.waitForCalls("update_tray_score", 1);
       assert.equal(await review.locator("#smaller-files").evaluate((d) => d.open), true);
       assert.equal(await review.locator(`[data-select-file="${ID(3)}"]`).isChecked(), true);
+      // The rows drawn by the refresh still answer.
+      await review.locator(`[data-select-file="${ID(3)}"]`).uncheck();
+      await page.locator(".large-file-selection", { hasText: "Selected 0 files" }).waitFor();
+      await review.locator(`[data-select-file="${ID(3)}"]`).check();
+      await page.locator(".large-file-selection", { hasText: "Selected 1 files" }).waitFor();
 
       await review.locator("#scan-large-files").click();
       await review.locator("#scan-large-files", { hasText: "Working…" }).waitFor();
@@ -262,7 +267,13 @@ describe("reveal", () => {
       assert.equal(await review.locator(".storage-status").textContent(), status);
       await review.locator(`[data-reveal-file="${ID(3)}"]`).click();
       await review.locator(".storage-status", { hasText: "Scan again to review this file" }).waitFor();
-      assert.deepEqual((await bridge.calls("reveal_large_file")).map((call) => call.args), [{ id: ID(31) }, { id: ID(3) }]);
+      // The rows of the re-rendered panel still reveal.
+      await review.locator(`[data-reveal-file="${ID(31)}"]`).click();
+      await bridge.waitForCalls("reveal_large_file", 3);
+      assert.deepEqual(
+        (await bridge.calls("reveal_large_file")).map((call) => call.args),
+        [{ id: ID(31) }, { id: ID(3) }, { id: ID(31) }],
+      );
     } finally {
       await close();
     }
