@@ -56,9 +56,25 @@ function scanButtonLabel() {
   return reviewState.scan ? "Scan again" : "Find large files";
 }
 
+// Row markup per scanned file and state: a scan's files never change, and building all 500 rows
+// again at every render showed in profiles.
+const rowMarkup = new WeakMap();
+
+function rowHtml(file, selected, busy) {
+  if (file === null || typeof file !== "object") return fileRowHtml(file, selected, busy);
+  let rows = rowMarkup.get(file);
+  if (!rows) {
+    rows = [];
+    rowMarkup.set(file, rows);
+  }
+  const state = (selected ? 1 : 0) + (busy ? 2 : 0);
+  rows[state] ??= fileRowHtml(file, selected, busy);
+  return rows[state];
+}
+
 function fileListHtml(files) {
   const busy = storageShared.busy;
-  return files.map((file) => fileRowHtml(file, reviewState.selection.has(String(file.id)), busy)).join("");
+  return files.map((file) => rowHtml(file, reviewState.selection.has(String(file.id)), busy)).join("");
 }
 
 // The rows of each list, built as text by the render and put into their lists right after it,
