@@ -78,7 +78,7 @@ function fileListHtml(files) {
 }
 
 // The rows of each list, built as text by the render and put into their lists right after it,
-// before any listener is attached (`fillLargeFileLists`). Parsing 500 rows cost more than the
+// before any listener is attached (`fillLargeFileLists`); a closed list gets them when opened. Parsing 500 rows cost more than the
 // rest of the view; a list whose markup equals last render's is cloned from that parse instead,
 // which gives the same nodes. Held in list order: large files, then smaller files.
 let pendingLists = [];
@@ -104,7 +104,27 @@ export function fillLargeFileLists(root) {
   const markups = pendingLists;
   pendingLists = [];
   const lists = root.querySelectorAll(".large-file-review .large-file-list");
-  markups.forEach((markup, index) => lists[index]?.replaceChildren(parsedList(index, markup)));
+  markups.forEach((markup, index) => {
+    const list = lists[index];
+    if (!list) return;
+    const details = list.closest("details");
+    if (!details || details.open) {
+      list.replaceChildren(parsedList(index, markup));
+      return;
+    }
+    // A closed "Smaller files" (as every scan leaves it) gets its rows when it is opened: before
+    // the click or key on its summary takes effect, or at its toggle when opened any other way.
+    let filled = false;
+    const fill = () => {
+      if (filled) return;
+      filled = true;
+      list.replaceChildren(parsedList(index, markup));
+    };
+    details.querySelector("summary")?.addEventListener("click", fill);
+    details.addEventListener("toggle", () => {
+      if (details.open) fill();
+    });
+  });
 }
 
 // One formatter for every render; toLocaleString builds a new one per call.

@@ -75,7 +75,15 @@ describe("scan", () => {
         await review.locator("#smaller-files summary").textContent(),
         "Smaller files · 4 files · 2.27 GB combined",
       );
-      assert.equal(await review.locator("#smaller-files .large-file-row strong").first().textContent(), "Thesis.pages");
+      // Closed after a scan; opened, it lists every smaller file.
+      assert.equal(await review.locator("#smaller-files").evaluate((d) => d.open), false);
+      await review.locator("#smaller-files summary").click();
+      assert.deepEqual(await review.locator("#smaller-files .large-file-row strong").allTextContents(), [
+        "Thesis.pages",
+        "model.safetensors",
+        "recording-1.mp4",
+        "installer.pkg",
+      ]);
       const protectedBox = review.locator(`[data-select-file="${ID(31)}"]`);
       assert.equal(await protectedBox.isDisabled(), true);
       const row = review.locator(".large-file-row", { has: page.locator(`[data-select-file="${ID(31)}"]`) });
