@@ -56,16 +56,85 @@ function scanButtonLabel() {
   return reviewState.scan ? "Scan again" : "Find large files";
 }
 
+// Row markup per scanned file and state: a scan's files never change, and building all 500 rows
+// again at every render showed in profiles.
+const rowMarkup = new WeakMap();
+
+function rowHtml(file, selected, busy) {
+  if (file === null || typeof file !== "object") return fileRowHtml(file, selected, busy);
+  let rows = rowMarkup.get(file);
+  if (!rows) {
+    rows = [];
+    rowMarkup.set(file, rows);
+  }
+  const state = (selected ? 1 : 0) + (busy ? 2 : 0);
+  rows[state] ??= fileRowHtml(file, selected, busy);
+  return rows[state];
+}
+
 function fileListHtml(files) {
   const busy = storageShared.busy;
-  return files.map((file) => fileRowHtml(file, reviewState.selection.has(String(file.id)), busy)).join("");
+  return files.map((file) => rowHtml(file, reviewState.selection.has(String(file.id)), busy)).join("");
 }
+
+// The rows of each list, built as text by the render and put into their lists right after it,
+// before any listener is attached (`fillLargeFileLists`); a closed list gets them when opened. Parsing 500 rows cost more than the
+// rest of the view; a list whose markup equals last render's is cloned from that parse instead,
+// which gives the same nodes. Held in list order: large files, then smaller files.
+let pendingLists = [];
+const parsedLists = [];
+
+function fileListSlot(files) {
+  pendingLists.push(fileListHtml(files));
+  return `<div class="large-file-list"></div>`;
+}
+
+function parsedList(index, markup) {
+  let parsed = parsedLists[index];
+  if (!parsed || parsed.markup !== markup) {
+    const template = document.createElement("template");
+    template.innerHTML = markup;
+    parsed = { markup, content: template.content };
+    parsedLists[index] = parsed;
+  }
+  return document.importNode(parsed.content, true);
+}
+
+export function fillLargeFileLists(root) {
+  const markups = pendingLists;
+  pendingLists = [];
+  const lists = root.querySelectorAll(".large-file-review .large-file-list");
+  markups.forEach((markup, index) => {
+    const list = lists[index];
+    if (!list) return;
+    const details = list.closest("details");
+    if (!details || details.open) {
+      list.replaceChildren(parsedList(index, markup));
+      return;
+    }
+    // A closed "Smaller files" (as every scan leaves it) gets its rows when it is opened: before
+    // the click or key on its summary takes effect, or at its toggle when opened any other way.
+    let filled = false;
+    const fill = () => {
+      if (filled) return;
+      filled = true;
+      list.replaceChildren(parsedList(index, markup));
+    };
+    details.querySelector("summary")?.addEventListener("click", fill);
+    details.addEventListener("toggle", () => {
+      if (details.open) fill();
+    });
+  });
+}
+
+// One formatter for every render; toLocaleString builds a new one per call.
+const COUNT_FORMAT = new Intl.NumberFormat();
 
 function scanSummaryHtml(scan) {
   const finished = scan.partial
     ? "Partial scan — the time, depth or result limit was reached."
     : "Scan finished for the supported folders.";
-  const scanned = (Number(scan.scanned) || 0).toLocaleString();
+  const scanned = COUNT_FORMAT.format(Number(scan.scanned) || 0);
   const skipped = String(Number(scan.skipped) || 0);
   return `<p class="large-file-summary">${escapeHtml(`${finished} ${scanned} entries checked; ${skipped} folders or entries skipped.`)}</p>`;
 }
@@ -78,13 +147,18 @@ function resultsHtml(scan) {
   const selectionLine =
     `Selected ${reviewState.selection.size} files · ${byteText(totalBytes(selected))} to move. ` +
     "Moving to Trash does not free disk space. Empty Trash in Finder only after reviewing its contents.";
+  // Built first: the large list comes first in the view.
+  const largeHtml =
+    large.length === 0
+      ? `<p class="large-file-empty">No files of 1 GB or more found in this scan.</p>`
+      : fileListSlot(large);
   const smallerHtml =
     smaller.length === 0
       ? ""
       : `<details id="smaller-files" class="smaller-files"${reviewState.smallerOpen ? " open" : ""}>` +
         `<summary>${escapeHtml(`Smaller files · ${smaller.length} files · ${byteText(totalBytes(smaller))} combined`)}</summary>` +
         `<p>These files are under 1 GB each. Select only those you no longer need.</p>` +
-        `<div class="large-file-list">${fileListHtml(smaller)}</div></details>`;
+        `${fileListSlot(smaller)}</details>`;
   return (
     `<label class="ai-filter"><input type="checkbox" id="ai-files-only"${reviewState.aiOnly ? " checked" : ""}${disabledAttr(busy)}> AI storage only</label>` +
     scanSummaryHtml(scan) +
@@ -96,15 +170,14 @@ function resultsHtml(scan) {
     `</div>` +
     `<p class="large-file-selection" role="status">${escapeHtml(selectionLine)}</p>` +
     `<button type="button" id="trash-large-files" class="button primary-button"${disabledAttr(reviewState.selection.size === 0 || busy)}>Move selected to Trash…</button>` +
-    (large.length === 0
-      ? `<p class="large-file-empty">No files of 1 GB or more found in this scan.</p>`
-      : `<div class="large-file-list">${fileListHtml(large)}</div>`) +
+    largeHtml +
     smallerHtml +
     `<p class="large-file-limits">Up to 500 results. Smaller results include AI history over 1 MB and other files over 10 MB.</p>`
   );
 }
 
 export function largeFilePanelHtml() {
+  pendingLists = [];
   const scan = reviewState.scan;
   const scanDisabled = storageShared.busy || storageShared.checkRunning;
   return (
@@ -209,15 +282,19 @@ export function attachLargeFileListeners(root, rerender) {
     rerender();
   });
   root.querySelector("#trash-large-files")?.addEventListener("click", () => void moveToTrash(rerender));
-  for (const box of root.querySelectorAll("[data-select-file]")) {
-    box.addEventListener("change", () => {
+  // One listener per list instead of two per row: a scan lists up to 500 files.
+  for (const list of root.querySelectorAll(".large-file-review .large-file-list")) {
+    list.addEventListener("change", (event) => {
+      const box = event.target;
+      if (!(box instanceof HTMLInputElement) || box.dataset.selectFile === undefined) return;
       const id = box.dataset.selectFile;
       if (box.checked) reviewState.selection.add(id);
       else reviewState.selection.delete(id);
       rerender();
     });
-  }
-  for (const button of root.querySelectorAll("[data-reveal-file]")) {
-    button.addEventListener("click", () => void reveal(button.dataset.revealFile, rerender));
+    list.addEventListener("click", (event) => {
+      const button = event.target instanceof Element ? event.target.closest("[data-reveal-file]") : null;
+      if (button && list.contains(button)) void reveal(button.dataset.revealFile, rerender);
+    });
   }
 }

@@ -52,6 +52,30 @@ function technicalLines(files) {
     .join("");
 }
 
+const PREVIEW_ROWS = { files: fileLines, technical: technicalLines };
+
+// A preview of 500 files would otherwise rebuild 1,000 hidden rows at every render. The rows are
+// put in before the disclosure opens (a click or key on its summary) or, when it is opened any
+// other way, at its toggle; `answer` is the preview this render drew.
+export function attachPreviewDisclosures(root, answer) {
+  const files = Array.isArray(answer?.files) ? answer.files : [];
+  for (const details of root.querySelectorAll("details[data-preview-rows]")) {
+    const list = details.querySelector(".mission-file-list");
+    const rowsHtml = PREVIEW_ROWS[details.dataset.previewRows];
+    if (!list || !rowsHtml) continue;
+    let filled = false;
+    const fill = () => {
+      if (filled) return;
+      filled = true;
+      list.innerHTML = rowsHtml(files);
+    };
+    details.querySelector("summary")?.addEventListener("click", fill);
+    details.addEventListener("toggle", () => {
+      if (details.open) fill();
+    });
+  }
+}
+
 function explanationHtml(explanation) {
   if (!explanation) return "";
   const safety = safetyOf(explanation.confidence);
@@ -86,11 +110,12 @@ export function previewPanelHtml(answer, action, explanation) {
     `<dt>Safety</dt><dd>${safetyPill(preview.confidence)} ${escapeHtml(safety.sentence)}</dd>` +
     `<dt>What you'll notice</dt><dd>${escapeHtml(actionWhatYoullNotice(subject))}</dd>` +
     `</dl>` +
-    `<details class="mission-disclosure"><summary>Files affected</summary>` +
-    `<ul class="mission-file-list" tabindex="0" aria-label="Files affected">${fileLines(files)}</ul>` +
+    // Both lists start closed at every render; their rows are filled when one is opened.
+    `<details class="mission-disclosure" data-preview-rows="files"><summary>Files affected</summary>` +
+    `<ul class="mission-file-list" tabindex="0" aria-label="Files affected"></ul>` +
     `${omittedNote(preview.omittedCount)}</details>` +
-    `<details class="mission-disclosure"><summary>Show technical details</summary>` +
-    `<ul class="mission-file-list" tabindex="0" aria-label="Technical details">${technicalLines(files)}</ul></details>` +
+    `<details class="mission-disclosure" data-preview-rows="technical"><summary>Show technical details</summary>` +
+    `<ul class="mission-file-list" tabindex="0" aria-label="Technical details"></ul></details>` +
     explanationHtml(explanation) +
     `<div class="mission-preview-controls">` +
     `<button type="button" class="button secondary-button" data-mission-explain="${actionId}">Why?</button>` +

@@ -19,7 +19,7 @@ import {
   runButtonLabel,
   safetyOf,
 } from "./mission_texts.js";
-import { missionTileHtml, previewPanelHtml, resultPanelHtml } from "./mission_panels.js";
+import { attachPreviewDisclosures, missionTileHtml, previewPanelHtml, resultPanelHtml } from "./mission_panels.js";
 import { appendMissionEvent, missionEvent, missionsSnoozed, snoozeMissions } from "./mission_persistence.js";
 
 // A null top mission means no provider offers one; asking again on every render would walk the
@@ -326,6 +326,7 @@ async function explainAction(actionId, rerender) {
 const ROW_CLICK_EXCLUDES = "button, a, input, label, select, textarea, details, summary, .storage-action-detail";
 
 export function attachMissionListeners(root, rerender) {
+  if (missionState.detail?.kind === "preview") attachPreviewDisclosures(root, missionState.detail.value);
   for (const button of root.querySelectorAll("[data-mission-run]")) {
     button.addEventListener("click", (event) => {
       event.stopPropagation();

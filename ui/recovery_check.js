@@ -12,15 +12,14 @@ const recoveryState = {
   previous: null,
 };
 
+// One formatter for every render; toLocaleTimeString builds a new one per call.
+const TIME_OF_DAY = new Intl.DateTimeFormat([], { hour: "2-digit", minute: "2-digit", second: "2-digit" });
+
 // "Unix 1700000000" → the local time of day of that instant.
 function measuredTime(collectedAt) {
   const match = /^Unix\s+(\d+)/.exec(String(collectedAt ?? ""));
   if (!match) return String(collectedAt ?? "");
-  return new Date(Number(match[1]) * 1000).toLocaleTimeString([], {
-    hour: "2-digit",
-    minute: "2-digit",
-    second: "2-digit",
-  });
+  return TIME_OF_DAY.format(new Date(Number(match[1]) * 1000));
 }
 
 // Whole-number text; "-0" would read oddly, so a rounded zero is always "0".

@@ -2,7 +2,7 @@
 // application usage list, the recovery plan, the large-file panel and the reassurance strip; or,
 // when an application is selected, that application's detail panel.
 
-import { attachLargeFileListeners, largeFilePanelHtml } from "./large_files.js";
+import { attachLargeFileListeners, fillLargeFileLists, largeFilePanelHtml } from "./large_files.js";
 import { attachMissionListeners, loadTopMissionIfNeeded, missionPanelHtml } from "./missions.js";
 import { attachRecoveryCheckListeners, recoveryCheckPanelHtml } from "./recovery_check.js";
 import {
@@ -41,6 +41,7 @@ export function renderToday(root, report) {
       </div>
     </section>
   </div>`;
+  fillLargeFileLists(root);
   attachTodayListeners(root, report);
   attachMissionListeners(root, renderCurrentView);
   attachRecoveryCheckListeners(root, renderCurrentView);

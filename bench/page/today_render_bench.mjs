@@ -75,7 +75,15 @@ try {
   await page.locator(`[data-mission-toggle-details="${CACHE_ID}"]`).click();
   await page.locator(".storage-preview").waitFor();
   const fullTimes = await measureRenders(page, RENDERS, WARM_UP);
-  if ((await page.locator(".large-file-row").count()) !== 500 || (await page.locator(".mission-file").count()) !== 500) {
+  // The preview's file lists are closed at every render; opened, each holds all 500 files.
+  const preview = page.locator(".storage-preview");
+  await preview.locator("summary", { hasText: "Files affected" }).click();
+  await preview.locator("summary", { hasText: "Show technical details" }).click();
+  if (
+    (await page.locator(".large-file-row").count()) !== 500 ||
+    (await preview.locator(".mission-file").count()) !== 500 ||
+    (await preview.locator(".mission-technical-file").count()) !== 500
+  ) {
     throw new Error("the full state did not hold the 500-file preview and the 500-file scan");
   }
   await full.close();

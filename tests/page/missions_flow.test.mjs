@@ -180,10 +180,30 @@ describe("preview", () => {
       assert.equal(await toggle.getAttribute("aria-label"), "Hide details for Empty Trash");
       assert.match(await row(page, TRASH_ID).getAttribute("class"), /is-expanded/);
       assert.equal(await preview.locator("h3, h4").first().textContent(), "Items already placed in Trash.");
-      assert.equal(await preview.locator(".mission-file strong").first().textContent(), 'Old <Project> & "Drafts".zip');
       assert.equal(await preview.locator(".mission-omitted").count(), 0);
-      // Both disclosures start closed.
-      assert.deepEqual(await preview.locator("details").evaluateAll((list) => list.map((d) => d.open)), [false, false]);
+      // Both disclosures start closed; opened by mouse or keyboard, each lists every file as text.
+      const disclosures = preview.locator("details");
+      const openStates = () => disclosures.evaluateAll((list) => list.map((d) => d.open));
+      assert.deepEqual(await openStates(), [false, false]);
+      await preview.locator("summary", { hasText: "Files affected" }).click();
+      await preview.locator("summary", { hasText: "Show technical details" }).press("Enter");
+      assert.deepEqual(await openStates(), [true, true]);
+      assert.deepEqual(await preview.locator(".mission-file strong").allTextContents(), [
+        'Old <Project> & "Drafts".zip',
+        "Screen Recording 2026-11-02.mov",
+        "Photos export",
+      ]);
+      const technical = preview.locator(".mission-technical-file").first();
+      assert.equal(await technical.locator("strong").textContent(), 'Old <Project> & "Drafts".zip');
+      assert.equal(await technical.locator(".mission-path").textContent(), '~/.Trash/Old <Project> & "Drafts".zip');
+      assert.equal(await preview.locator(".mission-technical-file").count(), 3);
+      // The next render closes them; opened again, they list the files again.
+      await page.locator("#today-refresh-button").click();
+      // The tray update follows the render of the refreshed report.
+      await bridge.waitForCalls("update_tray_score", 2);
+      assert.deepEqual(await openStates(), [false, false]);
+      await preview.locator("summary", { hasText: "Files affected" }).click();
+      assert.equal(await preview.locator(".mission-file").count(), 3);
       await row(page, TRASH_ID).locator(".storage-action-what").click();
       await preview.waitFor({ state: "detached" });
       assert.equal((await bridge.calls("preview_mission_action")).length, 1);
@@ -212,6 +232,7 @@ describe("preview", () => {
       await row(page, CACHE_ID).locator("[data-mission-toggle-details]").click();
       const cachePreview = page.getByRole("region", { name: "Clear obsolete caches preview" });
       await cachePreview.waitFor();
+      await cachePreview.locator("summary", { hasText: "Files affected" }).click();
       assert.equal(await cachePreview.locator(".mission-file").count(), 500);
       assert.equal(await cachePreview.locator(".mission-omitted").textContent(), "There are 200 more items not shown here.");
       assert.equal(
@@ -224,7 +245,8 @@ describe("preview", () => {
       await row(page, TRASH_ID).locator("[data-mission-toggle-details]").click();
       await bridge.waitForCalls("preview_mission_action", 3);
       const emptyPreview = page.getByRole("region", { name: "Empty Trash preview" });
-      await emptyPreview.locator(".mission-file-empty").first().waitFor({ state: "attached" });
+      await emptyPreview.waitFor();
+      for (const summary of await emptyPreview.locator("summary").all()) await summary.click();
       assert.deepEqual(await emptyPreview.locator(".mission-file-empty").allTextContents(), [
         "No files found for this action.",
         "No technical file details available.",

@@ -15,10 +15,21 @@ after(async () => {
   await suite?.close();
 });
 
+// Resolves once every disclosure has opened and handled its toggle (which fills the preview's lists).
 async function openAllDisclosures(page) {
-  await page.evaluate(() => {
-    for (const details of document.querySelectorAll("#app details")) details.open = true;
-  });
+  await page.evaluate(() =>
+    Promise.all(
+      [...document.querySelectorAll("#app details")]
+        .filter((details) => !details.open)
+        .map(
+          (details) =>
+            new Promise((resolve) => {
+              details.addEventListener("toggle", resolve, { once: true });
+              details.open = true;
+            }),
+        ),
+    ),
+  );
 }
 
 for (const report of ["today_attention", "today_critical"]) {

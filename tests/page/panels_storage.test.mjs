@@ -75,7 +75,15 @@ describe("scan", () => {
         await review.locator("#smaller-files summary").textContent(),
         "Smaller files · 4 files · 2.27 GB combined",
       );
-      assert.equal(await review.locator("#smaller-files .large-file-row strong").first().textContent(), "Thesis.pages");
+      // Closed after a scan; opened, it lists every smaller file.
+      assert.equal(await review.locator("#smaller-files").evaluate((d) => d.open), false);
+      await review.locator("#smaller-files summary").click();
+      assert.deepEqual(await review.locator("#smaller-files .large-file-row strong").allTextContents(), [
+        "Thesis.pages",
+        "model.safetensors",
+        "recording-1.mp4",
+        "installer.pkg",
+      ]);
       const protectedBox = review.locator(`[data-select-file="${ID(31)}"]`);
       assert.equal(await protectedBox.isDisabled(), true);
       const row = review.locator(".large-file-row", { has: page.locator(`[data-select-file="${ID(31)}"]`) });
@@ -163,6 +171,11 @@ describe("selection", () => {
       await bridge.waitForCalls("update_tray_score", 1);
       assert.equal(await review.locator("#smaller-files").evaluate((d) => d.open), true);
       assert.equal(await review.locator(`[data-select-file="${ID(3)}"]`).isChecked(), true);
+      // The rows drawn by the refresh still answer.
+      await review.locator(`[data-select-file="${ID(3)}"]`).uncheck();
+      await page.locator(".large-file-selection", { hasText: "Selected 0 files" }).waitFor();
+      await review.locator(`[data-select-file="${ID(3)}"]`).check();
+      await page.locator(".large-file-selection", { hasText: "Selected 1 files" }).waitFor();
 
       await review.locator("#scan-large-files").click();
       await review.locator("#scan-large-files", { hasText: "Working…" }).waitFor();
@@ -262,7 +275,13 @@ describe("reveal", () => {
       assert.equal(await review.locator(".storage-status").textContent(), status);
       await review.locator(`[data-reveal-file="${ID(3)}"]`).click();
       await review.locator(".storage-status", { hasText: "Scan again to review this file" }).waitFor();
-      assert.deepEqual((await bridge.calls("reveal_large_file")).map((call) => call.args), [{ id: ID(31) }, { id: ID(3) }]);
+      // The rows of the re-rendered panel still reveal.
+      await review.locator(`[data-reveal-file="${ID(31)}"]`).click();
+      await bridge.waitForCalls("reveal_large_file", 3);
+      assert.deepEqual(
+        (await bridge.calls("reveal_large_file")).map((call) => call.args),
+        [{ id: ID(31) }, { id: ID(3) }, { id: ID(31) }],
+      );
     } finally {
       await close();
     }
