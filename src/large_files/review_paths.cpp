@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "large_files/valid_utf8.h"
 #include "util/text.h"
+#include "util/utf8.h"
 
 namespace orvane {
 namespace {
@@ -33,7 +33,7 @@ Result<std::string> home() {
 
 bool protected_component(std::string_view path) {
   for (std::string_view part : components(path)) {
-    const std::string name = to_lower_ascii(to_valid_utf8(part));
+    const std::string name = to_lower_ascii(decode_utf8_lossy(part));
     if (name.ends_with(".app") || name.ends_with(".framework") || name.ends_with(".bundle") ||
         name.ends_with(".xpc") || name == ".git" || name == "secrets" || name == "sessions" ||
         name == "keychains") {
