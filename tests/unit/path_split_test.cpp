@@ -42,7 +42,7 @@ TEST(PathComponents, DotStepsAreDroppedButParentStepsStay) {
 }
 
 TEST(CanonicalPath, ADotStepIsNotCanonical) {
-  const ScratchFolder scratch;
+  const testing::ScratchFolder scratch;
   scratch.write("file", "x");
   const std::string folder = std::filesystem::canonical(scratch.path()).string();
   EXPECT_TRUE(is_canonical_path(folder + "/file"));
