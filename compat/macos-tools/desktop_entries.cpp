@@ -261,6 +261,17 @@ std::vector<std::string> exec_arguments(std::string_view exec) {
   return kept;
 }
 
+size_t exec_program_index(const std::vector<std::string>& arguments) {
+  size_t first = 0;
+  if (first < arguments.size() && base_name(arguments[first]) == "env") {
+    ++first;
+    while (first < arguments.size() &&
+           (arguments[first].find('=') != std::string::npos || arguments[first][0] == '-'))
+      ++first;
+  }
+  return first;
+}
+
 DesktopApps DesktopApps::load() {
   DesktopApps apps;
   for (auto& entry : load_desktop_entries()) {
@@ -273,14 +284,7 @@ DesktopApps DesktopApps::load() {
 
 void DesktopApps::add_exec(std::string_view exec, const std::string& name, bool no_display) {
   auto arguments = exec_arguments(exec);
-  size_t first = 0;
-  // "env VAR=value ... program": the program is what runs.
-  if (first < arguments.size() && base_name(arguments[first]) == "env") {
-    ++first;
-    while (first < arguments.size() &&
-           (arguments[first].find('=') != std::string::npos || arguments[first][0] == '-'))
-      ++first;
-  }
+  const size_t first = exec_program_index(arguments);
   if (first >= arguments.size()) return;
   const std::string& program = arguments[first];
   auto program_name = base_name(program);

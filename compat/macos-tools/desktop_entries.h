@@ -29,6 +29,10 @@ std::vector<DesktopEntry> load_desktop_entries();
 // The program and its arguments from an Exec value; field codes (%f, %U, ...) are dropped.
 std::vector<std::string> exec_arguments(std::string_view exec);
 
+// Where the program stands in those arguments, past "env VAR=value ..."; arguments.size() when
+// there is none.
+size_t exec_program_index(const std::vector<std::string>& arguments);
+
 // What ties a running process to a desktop entry. Each form is tried from the most to the least
 // specific: the flatpak app id, the canonical path of the executable or of the script an
 // interpreter runs, and last the bare file name (a wrapper script that execs the real program

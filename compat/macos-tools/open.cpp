@@ -51,13 +51,7 @@ bool launchable(const DesktopEntry& entry) {
 
 // The program of an Exec line, past "env VAR=value".
 std::string_view exec_program(const std::vector<std::string>& arguments) {
-  size_t first = 0;
-  if (first < arguments.size() && base_name(arguments[first]) == "env") {
-    ++first;
-    while (first < arguments.size() &&
-           (arguments[first].find('=') != std::string::npos || arguments[first][0] == '-'))
-      ++first;
-  }
+  const size_t first = exec_program_index(arguments);
   return first < arguments.size() ? std::string_view(arguments[first]) : std::string_view();
 }
 

@@ -5,25 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "large_files/valid_utf8.h"
 #include "util/text.h"
+#include "util/utf8.h"
 
 namespace orvane {
-namespace {
-
-std::vector<std::string_view> components(std::string_view path) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    if (end > start) parts.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
-
-}  // namespace
 
 Result<std::string> home() {
   const char* value = std::getenv("HOME");
@@ -32,8 +17,8 @@ Result<std::string> home() {
 }
 
 bool protected_component(std::string_view path) {
-  for (std::string_view part : components(path)) {
-    const std::string name = to_lower_ascii(to_valid_utf8(part));
+  for (std::string_view part : split_nonempty(path, '/')) {
+    const std::string name = to_lower_ascii(decode_utf8_lossy(part));
     if (name.ends_with(".app") || name.ends_with(".framework") || name.ends_with(".bundle") ||
         name.ends_with(".xpc") || name == ".git" || name == "secrets" || name == "sessions" ||
         name == "keychains") {
@@ -47,7 +32,8 @@ bool is_canonical_path(const std::string& path) {
   std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
                                                        &std::free);
   if (!resolved) return false;
-  return components(resolved.get()) == components(path);
+  // A "." step stays a part here, so a path that takes one is not canonical.
+  return split_nonempty(resolved.get(), '/') == split_nonempty(path, '/');
 }
 
 std::string fingerprint(const struct stat& info) {

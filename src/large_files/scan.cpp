@@ -16,8 +16,8 @@
 #include "large_files/file_guidance.h"
 #include "large_files/review_paths.h"
 #include "large_files/scan_roots.h"
-#include "large_files/valid_utf8.h"
 #include "util/text.h"
+#include "util/utf8.h"
 
 namespace orvane {
 namespace {
@@ -160,8 +160,8 @@ class Walk {
   void record(const WalkEntry& entry, const char* name, const struct stat& info, uint64_t bytes) {
     LargeFile file;
     file.id = stamp_ + "-" + std::to_string(entries_);
-    file.name = to_valid_utf8(name);
-    file.path = to_valid_utf8(entry.folder + "/" + name);
+    file.name = decode_utf8_lossy(name);
+    file.path = decode_utf8_lossy(entry.folder + "/" + name);
     file.bytes = bytes;
     file.modified = info.st_mtim.tv_sec < 0 ? 0 : static_cast<uint64_t>(info.st_mtim.tv_sec);
     file.category = entry.root->category;

@@ -157,12 +157,7 @@ std::string to_json(const AskOrvaneRoute& route) {
   json.begin_object();
   json.key("route").value(route.route);
   json.key("category").value(route.category);
-  json.key("missionId");
-  if (route.mission_id) {
-    json.value(*route.mission_id);
-  } else {
-    json.null();
-  }
+  json.key("missionId").value(route.mission_id);
   json.key("reason").value(route.reason);
   json.end_object();
   return json.take();

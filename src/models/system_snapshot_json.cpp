@@ -3,18 +3,6 @@
 #include "util/json_writer.h"
 
 namespace orvane {
-namespace {
-
-template <class T>
-void optional_value(JsonWriter& json, const std::optional<T>& value) {
-  if (value) {
-    json.value(*value);
-  } else {
-    json.null();
-  }
-}
-
-}  // namespace
 
 std::string snapshot_to_json(const SystemSnapshot& s) {
   JsonWriter json;
@@ -56,18 +44,15 @@ std::string snapshot_to_json(const SystemSnapshot& s) {
     json.key("renderer_count").value(browser.renderer_count);
     json.key("renderer_memory_bytes").value(browser.renderer_memory_bytes);
     json.key("largest_renderer_bytes").value(browser.largest_renderer_bytes);
-    json.key("oldest_process_seconds");
-    optional_value(json, browser.oldest_process_seconds);
+    json.key("oldest_process_seconds").value(browser.oldest_process_seconds);
     json.end_object();
   }
   json.end_array().end_object();
 
   const auto& r = s.renderer_health;
   json.key("renderer_health").begin_object();
-  json.key("busiest_browser");
-  optional_value(json, r.busiest_browser);
-  json.key("busiest_browser_label");
-  optional_value(json, r.busiest_browser_label);
+  json.key("busiest_browser").value(r.busiest_browser);
+  json.key("busiest_browser_label").value(r.busiest_browser_label);
   json.key("total_renderer_memory_bytes").value(r.total_renderer_memory_bytes);
   json.key("busiest_largest_renderer_bytes").value(r.busiest_largest_renderer_bytes);
   json.key("total_renderer_count").value(r.total_renderer_count);
@@ -77,8 +62,7 @@ std::string snapshot_to_json(const SystemSnapshot& s) {
   json.key("window_server");
   if (s.window_server) {
     json.begin_object();
-    json.key("elapsed_seconds");
-    optional_value(json, s.window_server->elapsed_seconds);
+    json.key("elapsed_seconds").value(s.window_server->elapsed_seconds);
     json.key("memory_bytes").value(s.window_server->memory_bytes);
     json.key("cpu_percent").value(s.window_server->cpu_percent);
     json.end_object();

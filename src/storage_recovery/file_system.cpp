@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "util/text.h"
+
 namespace orvane {
 
 FileTime modification_time(const struct stat& info) {
@@ -44,15 +46,8 @@ std::string parent_path(const std::string& path) {
 }
 
 std::vector<std::string_view> path_components(std::string_view path) {
-  std::vector<std::string_view> components;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    std::string_view part = path.substr(start, end - start);
-    if (!part.empty() && part != ".") components.push_back(part);
-    start = end + 1;
-  }
+  std::vector<std::string_view> components = split_nonempty(path, '/');
+  std::erase(components, ".");
   return components;
 }
 

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "util/text.h"
+
 extern char** environ;
 
 namespace orvane {
@@ -34,13 +36,7 @@ bool is_regular_file(const std::string& path) {
 }
 
 void append_folders(std::vector<std::string>& folders, std::string_view list) {
-  size_t start = 0;
-  while (start <= list.size()) {
-    size_t end = list.find(':', start);
-    if (end == std::string_view::npos) end = list.size();
-    if (end > start) folders.emplace_back(list.substr(start, end - start));
-    start = end + 1;
-  }
+  for (std::string_view folder : split_nonempty(list, ':')) folders.emplace_back(folder);
 }
 
 // Closes a descriptor once, on scope exit or on request.

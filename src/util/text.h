@@ -18,6 +18,9 @@ std::string_view trim(std::string_view text);
 // Fields separated by runs of white space; leading and trailing white space yields no field.
 std::vector<std::string_view> split_whitespace(std::string_view text);
 
+// The parts between `separator`s, empty ones left out ("/a//b/" gives "a" and "b").
+std::vector<std::string_view> split_nonempty(std::string_view text, char separator);
+
 // ASCII lower case; other bytes (UTF-8 sequences included) stay as they are.
 std::string to_lower_ascii(std::string_view text);
 

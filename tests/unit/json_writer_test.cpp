@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
 
 namespace orvane {
 namespace {
@@ -51,6 +53,18 @@ TEST(JsonWriter, FloatsInShortestRoundTripFormNonFiniteAsNull) {
     json.begin_array().value(c.number).end_array();
     EXPECT_EQ(json.text(), std::string("[") + c.text + "]");
   }
+}
+
+TEST(JsonWriter, OptionalIsItsValueOrNull) {
+  JsonWriter json;
+  json.begin_array()
+      .value(std::optional<uint64_t>{42})
+      .value(std::optional<uint64_t>{})
+      .value(std::optional<std::string>{"a"})
+      .value(std::optional<std::string>{})
+      .value(std::optional<float>{0.85f})
+      .end_array();
+  EXPECT_EQ(json.text(), "[42,null,\"a\",null,0.85]");
 }
 
 }  // namespace

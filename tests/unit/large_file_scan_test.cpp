@@ -11,7 +11,6 @@
 #include "large_files/large_file_json.h"
 #include "large_files/review_paths.h"
 #include "large_files/scan.h"
-#include "large_files/valid_utf8.h"
 #include "review_home.h"
 #include "test_support.h"
 
@@ -441,25 +440,6 @@ TEST(ProtectedComponent, AnyComponentOfThePathCounts) {
   for (const char* path : {"/Users/a/Downloads/app", "/a/.gitignore", "/a/archived_sessions/x",
                            "/a/my.app.zip", "/a/secret", "/a/keychain", "/a/.github/x", "/"}) {
     EXPECT_FALSE(protected_component(path)) << path;
-  }
-}
-
-TEST(ValidUtf8, InvalidSequencesBecomeOneReplacementEach) {
-  const std::string r = "\uFFFD";
-  struct Case {
-    std::string in;
-    std::string out;
-  };
-  for (const Case& c : {
-           Case{"plain", "plain"}, Case{"caf\xC3\xA9", "caf\xC3\xA9"},
-           Case{"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"}, Case{"a\xFFz", "a" + r + "z"},
-           Case{"\xE2\x82", r},                     // cut short at the end
-           Case{"\xE2\x82z", r + "z"},              // cut short before an ASCII byte
-           Case{"\xC0\xAF", r + r},                 // overlong: each byte is invalid
-           Case{"\xED\xA0\x80", r + r + r},         // a surrogate
-           Case{"\xF4\x90\x80\x80", r + r + r + r}  // beyond U+10FFFF
-       }) {
-    EXPECT_EQ(to_valid_utf8(c.in), c.out) << ::testing::PrintToString(c.in);
   }
 }
 

@@ -22,7 +22,9 @@ TEST(Utf8Lossy, EachInvalidPartBecomesOneReplacement) {
            Case{"\xFF"
                 "false",
                 r + "false"},
-           Case{"a\xC3", "a" + r},  // cut short at the end
+           Case{"a\xC3", "a" + r},         // cut short at the end
+           Case{"a\xFFz", "a" + r + "z"},  // a byte that never starts a sequence
+           Case{"\xE2\x82", r},            // cut short after a valid second byte
            Case{"\xE2\x82"
                 "x",
                 r + "x"},                            // a truncated sequence is one part
