@@ -31,7 +31,11 @@ constexpr std::array<std::string_view, 5> kProtectedEndings{".app", ".framework"
                                                             ".plugin", ".xpc"};
 
 bool is_valid_utf8(std::string_view text) {
-  return !describe_invalid_utf8(text).has_value();
+  // Most file names are plain ASCII, which needs no decoding.
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return !describe_invalid_utf8(text).has_value();
+  }
+  return true;
 }
 
 // Sums a folder's entries, already opened as `fd` (which this takes over).
