@@ -87,12 +87,15 @@ bool is_installer_extension(std::string_view name) {
 
 Result<ActionEstimate> EmptyTrashAction::estimate() const {
   ActionEstimate estimate = empty_trash_estimate();
-  auto walked = walk_place(
-      ".Trash", [&](const std::string& folder, std::string_view name, const struct stat&) {
-        const std::string path = join_path(folder, name);
-        const uint64_t size = path_size(path);
-        if (size > 0) estimate.items.push_back(recovery_item(path, size, kTrashItemTexts));
-      });
+  auto walked = walk_place(".Trash", [&](const std::string& folder, std::string_view name,
+                                         const struct stat& info) {
+    // The listing has just read the entry's own metadata; size and time come from it.
+    const std::string path = join_path(folder, name);
+    const uint64_t size = path_size(path, info);
+    if (size > 0) {
+      estimate.items.push_back(recovery_item(path, size, kTrashItemTexts, modification_time(info)));
+    }
+  });
   if (!walked) return Failure{walked.error()};
   return estimate;
 }
@@ -131,14 +134,16 @@ Result<ActionEstimate> DeleteDownloadedInstallersAction::estimate() const {
 Result<ActionEstimate> ClearObsoleteCachesAction::estimate() const {
   ActionEstimate estimate = caches_estimate();
   const uint64_t days = age_threshold_days(kCacheAgeVariable, kCacheDefaultDays);
+  OldCacheFiles found(days);
   // Files lying directly in Caches are never items; only safe folders are entered.
   auto walked = walk_place("Library/Caches", [&](const std::string& folder, std::string_view name,
                                                  const struct stat& info) {
     if (!S_ISDIR(info.st_mode)) return;
     const std::string path = join_path(folder, name);
-    if (is_safe_cache_dir(path)) collect_old_files(path, days, estimate.items);
+    if (is_safe_cache_dir(path)) found.find_under(path);
   });
   if (!walked) return Failure{walked.error()};
+  found.append_items(estimate.items);
   return estimate;
 }
 

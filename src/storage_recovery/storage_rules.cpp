@@ -31,7 +31,11 @@ constexpr std::array<std::string_view, 5> kProtectedEndings{".app", ".framework"
                                                             ".plugin", ".xpc"};
 
 bool is_valid_utf8(std::string_view text) {
-  return !describe_invalid_utf8(text).has_value();
+  // Most file names are plain ASCII, which needs no decoding.
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return !describe_invalid_utf8(text).has_value();
+  }
+  return true;
 }
 
 // Sums a folder's entries, already opened as `fd` (which this takes over).
@@ -67,13 +71,6 @@ bool owner_may_write_and_search(const struct stat& info) {
   return (info.st_mode & S_IWUSR) != 0 && (info.st_mode & S_IXUSR) != 0;
 }
 
-// What a walk of one estimate reads once instead of once per file.
-struct CacheWalk {
-  uint64_t days;
-  std::optional<uid_t> home_owner;
-  std::vector<RecoveryItem>* items;
-};
-
 // The last path component as an item's name: "Item" when there is none or it is not UTF-8.
 std::string item_name(std::optional<std::string_view> last) {
   return last && is_valid_utf8(*last) ? std::string(*last) : "Item";
@@ -94,25 +91,13 @@ RecoveryItem make_item(std::string path, std::string name, std::string shown, ui
   return item;
 }
 
-// `shown` is the folder's display path, so each item's is one join away.
-void collect_in(const std::string& folder, const std::string& shown, const CacheWalk& walk) {
-  const auto parent = read_metadata(folder, /*follow=*/true);
-  const bool parent_fits = parent && owner_may_write_and_search(parent.value()) &&
-                           walk.home_owner && parent.value().st_uid == *walk.home_owner;
-  auto listed = for_each_entry(folder, [&](std::string_view name, const struct stat& info) {
-    if (S_ISREG(info.st_mode)) {
-      const bool removable =
-          parent_fits && owner_may_write(info) && info.st_uid == *walk.home_owner;
-      if (removable && info.st_size > 0 && is_older_than(info, walk.days)) {
-        walk.items->push_back(make_item(join_path(folder, name), item_name(name),
-                                        join_path(shown, name), static_cast<uint64_t>(info.st_size),
-                                        kCacheItemTexts, modification_time(info)));
-      }
-    } else if (S_ISDIR(info.st_mode) && is_safe_cache_dir(name)) {
-      collect_in(join_path(folder, name), join_path(shown, name), walk);
-    }
-  });
-  (void)listed;  // a folder that cannot be listed adds nothing
+// `join_path` into `out`, with one allocation of the exact size.
+void assign_joined(std::string& out, std::string_view folder, std::string_view name) {
+  const bool slash = folder.empty() || folder.back() != '/';
+  out.reserve(folder.size() + (slash ? 1 : 0) + name.size());
+  out.append(folder);
+  if (slash) out += '/';
+  out.append(name);
 }
 
 }  // namespace
@@ -147,9 +132,12 @@ bool is_older_than(const std::string& path, uint64_t days) {
 
 uint64_t path_size(const std::string& path) {
   auto info = read_metadata(path, /*follow=*/false);
-  if (!info) return 0;
-  const auto mode = info.value().st_mode;
-  if (S_ISREG(mode) || S_ISLNK(mode)) return static_cast<uint64_t>(info.value().st_size);
+  return info ? path_size(path, info.value()) : 0;
+}
+
+uint64_t path_size(const std::string& path, const struct stat& info) {
+  const auto mode = info.st_mode;
+  if (S_ISREG(mode) || S_ISLNK(mode)) return static_cast<uint64_t>(info.st_size);
   if (!S_ISDIR(mode)) return 0;
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return 0;
@@ -227,11 +215,86 @@ std::string normalize_app_name(std::string_view name) {
 }
 
 void collect_old_files(const std::string& folder, uint64_t days, std::vector<RecoveryItem>& items) {
-  CacheWalk walk{days, std::nullopt, &items};
+  OldCacheFiles found(days);
+  found.find_under(folder);
+  found.append_items(items);
+}
+
+OldCacheFiles::OldCacheFiles(uint64_t days) : days_(days) {
   if (const char* home = std::getenv("HOME")) {
-    if (auto info = read_metadata(home, /*follow=*/true)) walk.home_owner = info.value().st_uid;
+    if (auto info = read_metadata(home, /*follow=*/true)) home_owner_ = info.value().st_uid;
   }
-  collect_in(folder, display_path(folder), walk);
+}
+
+void OldCacheFiles::find_under(const std::string& folder) {
+  // Opened with links followed, so its metadata is the one the ownership test reads.
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;  // a folder that cannot be listed adds nothing
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    ::close(fd);
+    return;
+  }
+  walk(fd, info, folder, display_path(folder));
+}
+
+// Walks the folder open as `fd` (which this takes over), whose metadata is `info`. Sub-folders
+// are opened relative to it and its metadata comes from its parent's listing, so no path is
+// looked up again.
+void OldCacheFiles::walk(int fd, const struct stat& info, const std::string& path,
+                         const std::string& shown) {
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    ::close(fd);
+    return;
+  }
+  const bool parent_fits =
+      home_owner_ && owner_may_write_and_search(info) && info.st_uid == *home_owner_;
+  std::optional<size_t> folder;  // its index in folders_, once it holds a found file
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    struct stat entry_info {};
+    if (::fstatat(fd, entry->d_name, &entry_info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(entry_info.st_mode)) {
+      const bool removable =
+          parent_fits && owner_may_write(entry_info) && entry_info.st_uid == *home_owner_;
+      if (removable && entry_info.st_size > 0 && is_older_than(entry_info, days_)) {
+        if (!folder) {
+          folder = folders_.size();
+          folders_.push_back(Folder{path, shown});
+        }
+        found_.push_back(Found{*folder, names_.size(), name.size(),
+                               static_cast<uint64_t>(entry_info.st_size),
+                               modification_time(entry_info)});
+        names_.append(name);
+      }
+    } else if (S_ISDIR(entry_info.st_mode) && is_safe_cache_dir(name)) {
+      const int child =
+          ::openat(fd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (child >= 0) walk(child, entry_info, join_path(path, name), join_path(shown, name));
+    }
+  }
+  ::closedir(dir);
+}
+
+void OldCacheFiles::append_items(std::vector<RecoveryItem>& items) const {
+  const ItemTexts& texts = kCacheItemTexts;
+  items.reserve(items.size() + found_.size());
+  for (const Found& file : found_) {
+    const Folder& folder = folders_[file.folder];
+    const std::string_view name = std::string_view(names_).substr(file.name_at, file.name_length);
+    RecoveryItem& item = items.emplace_back();
+    item.name = is_valid_utf8(name) ? name : std::string_view("Item");
+    item.reason = texts.reason;
+    assign_joined(item.path, folder.path, name);
+    assign_joined(item.display_path, folder.shown, name);
+    item.modified = file.modified;
+    item.kind = texts.kind;
+    item.confidence = texts.confidence;
+    item.interruption = texts.interruption;
+    item.size = file.size;
+  }
 }
 
 }  // namespace orvane

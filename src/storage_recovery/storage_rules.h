@@ -32,6 +32,8 @@ bool is_older_than(const struct stat& info, uint64_t days);
 // Bytes the entry occupies by its own metadata: a link's or file's own length, a folder's
 // entries summed recursively (saturating, links never followed), anything unreadable 0.
 uint64_t path_size(const std::string& path);
+// The same for an entry whose own metadata `info` has just been read.
+uint64_t path_size(const std::string& path, const struct stat& info);
 
 // `path` with the home folder written as "~/" when it lies under HOME (whole components).
 std::string display_path(const std::string& path);
@@ -56,5 +58,38 @@ std::string normalize_app_name(std::string_view name);
 // Regular files at least `days` old, removable and not empty, under `folder` and its safe
 // sub-folders, appended in walk order with the cache texts.
 void collect_old_files(const std::string& folder, uint64_t days, std::vector<RecoveryItem>& items);
+
+// The walk of `collect_old_files` over several folders. Found files are kept compactly (their
+// folder once, their name and metadata) and become records only at the end, when their number is
+// known: a large cache tree then costs one exact allocation per record text and no regrowth.
+class OldCacheFiles {
+ public:
+  explicit OldCacheFiles(uint64_t days);  // reads the home folder's owner once
+
+  void find_under(const std::string& folder);
+  // Appends the records of everything found so far, in walk order, with the cache texts.
+  void append_items(std::vector<RecoveryItem>& items) const;
+
+ private:
+  struct Folder {
+    std::string path;
+    std::string shown;  // its display path
+  };
+  struct Found {
+    size_t folder;
+    size_t name_at;  // in names_
+    size_t name_length;
+    uint64_t size;
+    FileTime modified;
+  };
+
+  void walk(int fd, const struct stat& info, const std::string& path, const std::string& shown);
+
+  uint64_t days_;
+  std::optional<uid_t> home_owner_;
+  std::vector<Folder> folders_;
+  std::vector<Found> found_;
+  std::string names_;
+};
 
 }  // namespace orvane

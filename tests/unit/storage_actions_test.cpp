@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "storage_recovery/storage_care_actions.h"
 #include "storage_test_support.h"
 
@@ -173,6 +175,38 @@ TEST(StorageActions, CachesWalkOnlySafeFoldersForOldRemovableFiles) {
   ScopedEnv younger("ORVANE_CACHE_MIN_AGE_DAYS", "2");
   EXPECT_EQ(names(ClearObsoleteCachesAction().estimate().value()),
             (std::vector<std::string>{"new.bin", "old.bin", "older.bin"}));
+}
+
+// Each cache item's record points at its own file, wherever in the tree it was found, and a
+// folder its owner cannot write keeps its own files out without hiding its safe sub-folders.
+TEST(StorageActions, CacheItemsRecordTheirOwnPlaceSizeAndTime) {
+  StorageHome home;
+  const std::vector<std::pair<std::string, uint64_t>> expected{
+      {"Library/Caches/com.example.editor/deep/er/older.bin", 200},
+      {"Library/Caches/com.example.editor/top.bin", 100},
+      {"Library/Caches/com.example.viewer/a.bin", 300},
+      {"Library/Caches/com.example.viewer/locked/open/c.bin", 400}};
+  for (const auto& [relative, size] : expected) home.file(relative, size, 60);
+  home.file("Library/Caches/com.example.viewer/locked/b.bin", 500, 60);
+  ASSERT_EQ(::chmod(home.at("Library/Caches/com.example.viewer/locked").c_str(), 0555), 0);
+
+  auto estimate = ClearObsoleteCachesAction().estimate();
+  ASSERT_EQ(::chmod(home.at("Library/Caches/com.example.viewer/locked").c_str(), 0755), 0);
+  ASSERT_TRUE(estimate);
+  ASSERT_EQ(estimate.value().items.size(), expected.size());
+  for (const auto& [relative, size] : expected) {
+    const std::string path = home.at(relative);
+    const auto item = std::find_if(estimate.value().items.begin(), estimate.value().items.end(),
+                                   [&](const RecoveryItem& found) { return found.path == path; });
+    ASSERT_NE(item, estimate.value().items.end()) << relative;
+    EXPECT_EQ(item->name, path.substr(path.rfind('/') + 1));
+    EXPECT_EQ(item->display_path, "~/" + relative);
+    EXPECT_EQ(item->size, size);
+    struct stat info {};
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+    EXPECT_EQ(item->modified, modification_time(info)) << relative;
+  }
+  EXPECT_EQ(estimate_total(estimate.value()), 1000u);
 }
 
 }  // namespace
