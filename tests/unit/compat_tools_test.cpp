@@ -340,7 +340,13 @@ TEST_F(CompatTools, ProcessListShowsEachProcessAsMacosWould) {
     ASSERT_TRUE(processes.count(other));
     EXPECT_EQ(processes[other].user, user_name(65534));
   }
-  for (auto& [pid, info] : processes) {
+  // Only the processes this test owns: another process may change its user (a test running beside
+  // this one drops to another user after fork) between the listing and the reading below.
+  std::vector<pid_t> owned = pids;
+  owned.push_back(::getpid());
+  if (other > 0) owned.push_back(other);
+  for (pid_t pid : owned) {
+    const ProcessInfo& info = processes[pid];
     std::istringstream status(read_text("/proc/" + std::to_string(pid) + "/status"));
     for (std::string line; std::getline(status, line);) {
       if (line.rfind("Uid:", 0) != 0) continue;
