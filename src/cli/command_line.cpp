@@ -14,6 +14,7 @@
 #include "cli/reports.h"
 #include "cli/standard_output.h"
 #include "cli/tools_dir.h"
+#include "platform/platform.h"
 #include "shell/blocking_call.h"
 #include "shell/command_registry.h"
 #include "util/json_input.h"
@@ -182,6 +183,13 @@ int dispatch_command_line(const std::vector<std::string_view>& args,
 int run_command_line(int argc, char** argv, const DesktopLauncher& launcher) {
   reserve_standard_descriptors();
   default_tools_dir_to_compat_folder();
+  // The layout is fixed before anything reads a place or a word, for the whole process.
+  const auto layout = platform::layout_from_environment();
+  if (!layout) {
+    std::cerr << "orvane: " << layout.error() << "\n";
+    return 2;
+  }
+  platform::set_layout(layout.value());
   // Whatever escapes a command ends it with one sentence, never with an abort.
   try {
     return dispatch_command_line(std::vector<std::string_view>(argv + 1, argv + argc), launcher);
