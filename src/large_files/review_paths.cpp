@@ -5,15 +5,16 @@
 #include <memory>
 #include <vector>
 
+#include "platform/platform.h"
 #include "util/text.h"
 #include "util/utf8.h"
 
 namespace orvane {
 
 Result<std::string> home() {
-  const char* value = std::getenv("HOME");
-  if (value == nullptr || value[0] != '/') return Failure{kHomeUnavailable};
-  return std::string(value);
+  auto folder = platform::home_folder();
+  if (!folder) return Failure{kHomeUnavailable};
+  return std::move(*folder);
 }
 
 bool protected_component(std::string_view path) {

@@ -17,7 +17,6 @@
 #include "large_files/review_paths.h"
 #include "large_files/scan_roots.h"
 #include "util/text.h"
-#include "util/utf8.h"
 
 namespace orvane {
 namespace {
@@ -160,8 +159,10 @@ class Walk {
   void record(const WalkEntry& entry, const char* name, const struct stat& info, uint64_t bytes) {
     LargeFile file;
     file.id = stamp_ + "-" + std::to_string(entries_);
-    file.name = decode_utf8_lossy(name);
-    file.path = decode_utf8_lossy(entry.folder + "/" + name);
+    // The bytes as the file system gives them, so the file can be found again; the page is sent
+    // text (large_file_json).
+    file.name = name;
+    file.path = entry.folder + "/" + name;
     file.bytes = bytes;
     file.modified = info.st_mtim.tv_sec < 0 ? 0 : static_cast<uint64_t>(info.st_mtim.tv_sec);
     file.category = entry.root->category;
