@@ -96,15 +96,24 @@ function rowHtml(file, selected, busy) {
   rows[state] ??= fileRowHtml(file, selected, busy);
   const number = fileNumber(file);
   return (
-    `<article class="large-file-row${file.canTrash === true ? "" : " is-protected"}" data-key="file-${number}"` +
+    `<article class="large-file-row${file.canTrash === true ? "" : " is-protected"}" id="large-file-${number}"` +
     `${fragmentAttributes(`file-${number}-${state}`, rows[state])}></article>`
   );
 }
 
-function fileListHtml(files) {
+// Each list is a fragment too, numbered anew whenever its rows change: a render that changes
+// nothing in a list skips all of it, and one that changes a row walks only that list.
+const listVersions = { large: { rows: null, version: 0 }, smaller: { rows: null, version: 0 } };
+
+function fileListHtml(slot, files) {
   const busy = storageShared.busy;
   const rows = files.map((file) => rowHtml(file, reviewState.selection.has(String(file.id)), busy)).join("");
-  return `<div class="large-file-list">${rows}</div>`;
+  const list = listVersions[slot];
+  if (list.rows !== rows) {
+    list.rows = rows;
+    list.version += 1;
+  }
+  return `<div class="large-file-list"${fragmentAttributes(`list-${slot}-${list.version}`, rows)}></div>`;
 }
 
 // One formatter for every render; toLocaleString builds a new one per call.
@@ -131,14 +140,14 @@ function resultsHtml(scan) {
   const largeHtml =
     large.length === 0
       ? `<p class="large-file-empty">No files of 1 GB or more found in this scan.</p>`
-      : fileListHtml(large);
+      : fileListHtml("large", large);
   const smallerHtml =
     smaller.length === 0
       ? ""
       : `<details id="smaller-files" class="smaller-files" data-open-tracked${reviewState.smallerOpen ? " open" : ""}>` +
         `<summary>${escapeHtml(`Smaller files · ${smaller.length} files · ${byteText(totalBytes(smaller))} combined`)}</summary>` +
         `<p>These files are under 1 GB each. Select only those you no longer need.</p>` +
-        `${fileListHtml(smaller)}</details>`;
+        `${fileListHtml("smaller", smaller)}</details>`;
   return (
     `<label class="ai-filter"><input type="checkbox" id="ai-files-only"${reviewState.aiOnly ? " checked" : ""}${disabledAttr(busy)}> AI storage only</label>` +
     scanSummaryHtml(scan) +

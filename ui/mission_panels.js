@@ -104,10 +104,10 @@ export function previewPanelHtml(answer, action, explanation) {
     `</dl>` +
     // Both lists start closed and stay as the user leaves them.
     `<details class="mission-disclosure"><summary>Files affected</summary>` +
-    `<ul class="mission-file-list" tabindex="0" aria-label="Files affected"${fragmentAttributes(`preview-${number}-files`, fileLines(files))}></ul>` +
+    `<ul class="mission-file-list" tabindex="0" aria-label="Files affected"${fragmentAttributes(`preview-${number}-files`, () => fileLines(files))}></ul>` +
     `${omittedNote(preview.omittedCount)}</details>` +
     `<details class="mission-disclosure"><summary>Show technical details</summary>` +
-    `<ul class="mission-file-list" tabindex="0" aria-label="Technical details"${fragmentAttributes(`preview-${number}-technical`, technicalLines(files))}></ul></details>` +
+    `<ul class="mission-file-list" tabindex="0" aria-label="Technical details"${fragmentAttributes(`preview-${number}-technical`, () => technicalLines(files))}></ul></details>` +
     explanationHtml(explanation) +
     `<div class="mission-preview-controls">` +
     `<button type="button" class="button secondary-button" data-mission-explain="${actionId}">Why?</button>` +

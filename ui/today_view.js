@@ -11,7 +11,7 @@ import { careHeldBack, heldBackAttributes } from "./long_work.js";
 import { loadTopMissionIfNeeded, missionPanelHtml } from "./missions.js";
 import { words } from "./platform.js";
 import { recoveryCheckPanelHtml } from "./recovery_check.js";
-import { applyView } from "./render.js";
+import { applyView, regionAttributes } from "./render.js";
 import {
   applicationKey,
   careActionText,
@@ -85,12 +85,12 @@ function summaryHtml(report) {
     <section class="today-status-grid" aria-label="System status">
       ${DOMAINS.map((domain) => statusCardHtml(domain, report[domain.key])).join("")}
     </section>
-    ${recoveryCheckPanelHtml()}
+    <div${regionAttributes("recovery-check", recoveryCheckPanelHtml())}></div>
     <div class="today-panels">
       ${usageListHtml(report)}
       <div class="plan-column">
-        ${recoveryPlanHtml(report)}
-        ${largeFilePanelHtml()}
+        <div${regionAttributes("recovery-plan", recoveryPlanHtml(report))}></div>
+        <div${regionAttributes("large-files", largeFilePanelHtml())}></div>
       </div>
     </div>
     <section class="calm-strip" aria-label="Reassurance">

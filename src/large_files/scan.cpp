@@ -96,8 +96,7 @@ class Walk {
   // Also where a stop asked for from outside ends the walk, and where progress is told.
   bool limit_reached() {
     const auto now = std::chrono::steady_clock::now();
-    const bool stopped =
-        control_.stop != nullptr && control_.stop->load(std::memory_order_relaxed);
+    const bool stopped = control_.stop != nullptr && control_.stop->load(std::memory_order_relaxed);
     if (stopped || entries_ >= limits_.max_entries || now - start_ > limits_.time_budget) {
       partial_ = true;
       return true;

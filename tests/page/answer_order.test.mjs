@@ -3,7 +3,7 @@
 // are failures with a sentence.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import { activateAndWait, loadFixture, openPage, startSuite } from "./support/harness.mjs";
+import { focusWindow, loadFixture, openPage, startSuite } from "./support/harness.mjs";
 import { answerConfirmation, openToday, panelFixture } from "./fixtures/panels/panel_page.mjs";
 
 const TRASH_ID = "storage-recovery:empty-trash";
@@ -140,7 +140,7 @@ describe("answers of the wrong shape", () => {
         answers: { get_today_orvane: { result: answer }, update_tray_score: { result: null } },
       });
       try {
-        await activateAndWait(page);
+        await focusWindow(page);
         await page.locator(".error-shell").waitFor();
         assert.equal(await page.locator(".error-message").textContent(), "Orvane received a report it could not read.");
         assert.equal((await bridge.calls("update_tray_score")).length, 0);

@@ -2,7 +2,7 @@
 // narrow window.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import { activateAndWait, loadFixture, startSuite } from "./support/harness.mjs";
+import { loadFixture, openPage, startSuite } from "./support/harness.mjs";
 import { careApp, reportWithApps } from "./support/today_reports.mjs";
 import { answerConfirmation, openToday, panelFixture } from "./fixtures/panels/panel_page.mjs";
 
@@ -39,10 +39,11 @@ async function visibleText(page) {
 describe("the desktop's words", () => {
   test("no visible text names Mac, macOS or Finder across the views under the linux words", async () => {
     const result = { ...panelFixture("result_success"), actionId: TRASH_ID };
-    const { page, bridge, errors, close } = await openToday(
-      suite,
-      {
+    const { page, bridge, errors, close } = await openPage(suite, {
+      platform: LINUX,
+      answers: {
         get_today_orvane: [{ error: "The check could not run." }, { hold: true }, { result: linuxReport() }],
+        update_tray_score: { result: null },
         get_orvane_missions: { result: panelFixture("missions") },
         preview_mission_action: { result: panelFixture("preview_trash") },
         run_mission_action: { result: { ...result, verified: false } },
@@ -51,9 +52,9 @@ describe("the desktop's words", () => {
         perform_care_action: { result: "Asked Files to restart." },
         open_today_window: { result: null },
       },
-      { platform: LINUX },
-    );
+    });
     try {
+      await bridge.fire("orvane-show-today");
       const seen = [];
       const look = async (where) => {
         const text = await visibleText(page);
@@ -86,14 +87,17 @@ describe("the desktop's words", () => {
       await page.locator("#check-recovery").click();
       await page.locator(".recovery-measured").waitFor();
       await look("recovery check");
-      await page.locator("[data-care-action]").first().click();
-      await page.locator("dialog.action-confirmation").waitFor();
-      await look("care confirmation");
-      await answerConfirmation(page, "Cancel");
       await bridge.fire("orvane-show-quick-checkin");
       await page.locator(".quick-shell").waitFor();
       await look("Quick check-in");
-      assert.equal(seen.length, 10);
+      await page.locator("[data-quick-detail-action]").click();
+      await page.locator(".application-detail-panel").waitFor();
+      await look("application detail");
+      await page.locator(".application-detail-panel [data-care-action]").click();
+      await page.locator("dialog.action-confirmation").waitFor();
+      await look("care confirmation");
+      await answerConfirmation(page, "Cancel");
+      assert.equal(seen.length, 11);
       assert.deepEqual(errors, []);
     } finally {
       await close();
@@ -249,10 +253,10 @@ describe("the window", () => {
           .flatMap((sheet) => [...sheet.cssRules])
           .filter((r) => r instanceof CSSSupportsRule && r.conditionText.startsWith("not"))
           .flatMap((r) => [...r.cssRules])
-          .find((r) => r.selectorText === ".today-titlebar")?.style.backgroundColor ?? null,
+          .find((r) => r.selectorText === ".today-titlebar")?.style.getPropertyValue("background") ?? null,
       );
-      assert.ok(rule, "a solid header rule for browsers without the blur");
-      assert.doesNotMatch(rule, /rgba|\/|transparent/);
+      // The page background itself, with no transparency.
+      assert.equal(rule, "var(--bg)");
     } finally {
       await close();
     }

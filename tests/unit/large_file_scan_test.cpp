@@ -302,7 +302,8 @@ TEST(LargeFileScan, AStopEndsTheWalkAtTheNextEntryAsALimitWould) {
   EXPECT_EQ(result.value().scanned, 3u);
   EXPECT_EQ(result.value().files.size(), 3u);
   // The registry holds what was found, so those files can be moved.
-  const auto kept = registry.with_files([](FileRegistry::Files& content) { return content.size(); });
+  const auto kept =
+      registry.with_files([](FileRegistry::Files& content) { return content.size(); });
   ASSERT_TRUE(kept);
   EXPECT_EQ(*kept, 3u);
 }
@@ -322,8 +323,10 @@ TEST(LargeFileScan, ProgressCountsTheEntriesAndNamesTheRootAtMostOncePerInterval
   ASSERT_FALSE(told.empty());
   for (size_t i = 1; i < told.size(); ++i) EXPECT_LE(told[i - 1].first, told[i].first);
   EXPECT_EQ(told.back().first, 4u);  // before the fifth and last entry
-  EXPECT_TRUE(std::any_of(told.begin(), told.end(), [](const auto& t) { return t.second == "Downloads"; }));
-  EXPECT_TRUE(std::any_of(told.begin(), told.end(), [](const auto& t) { return t.second == "Desktop"; }));
+  EXPECT_TRUE(
+      std::any_of(told.begin(), told.end(), [](const auto& t) { return t.second == "Downloads"; }));
+  EXPECT_TRUE(
+      std::any_of(told.begin(), told.end(), [](const auto& t) { return t.second == "Desktop"; }));
 
   told.clear();
   ScanControl hourly;

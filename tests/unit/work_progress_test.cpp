@@ -1,5 +1,7 @@
 // The progress of the page's long work, and the commands that stop a scan and read its progress.
 
+#include "shell/work_progress.h"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -9,7 +11,6 @@
 #include "review_home.h"
 #include "shell/blocking_call.h"
 #include "shell/command_registry.h"
-#include "shell/work_progress.h"
 
 namespace orvane {
 namespace {
