@@ -1,6 +1,7 @@
 // The drawn marks of the page: the score ring and the four domain icons, as inline SVG shapes
 // coloured by the stylesheet (currentColor and classes, no style attributes).
 
+import { givenName } from "./platform.js";
 import { escapeHtml } from "./shared.js";
 
 const RING_RADIUS = 52;
@@ -59,4 +60,10 @@ export function greeting(now = new Date()) {
   if (hour < 12) return "Good morning";
   if (hour < 18) return "Good afternoon";
   return "Good evening";
+}
+
+// The greeting as a sentence, naming the person when the shell told their name:
+// "Good evening, Ada." or "Good evening."
+export function greetingSentence(now = new Date()) {
+  return givenName ? `${greeting(now)}, ${givenName}.` : `${greeting(now)}.`;
 }

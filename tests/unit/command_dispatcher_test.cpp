@@ -141,7 +141,7 @@ TEST(CommandSurface, TheTableMarksExactlyTheChangingCommands) {
   }
   EXPECT_EQ(changing, (std::vector<std::string_view>{"trash_reviewed_files", "perform_care_action",
                                                      "run_mission_action"}));
-  EXPECT_EQ(kCommandTable.size(), 14u);
+  EXPECT_EQ(kCommandTable.size(), 16u);
   EXPECT_FALSE(command_changes_machine("Run_Mission_Action"));
   EXPECT_FALSE(command_changes_machine("no_such_command"));
 }
