@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "large_files/review_paths.h"
-#include "util/process.h"
+#include "platform/process.h"
 
 namespace orvane {
 namespace {

@@ -5,6 +5,7 @@
 #include "storage_recovery/free_space.h"
 #include "storage_recovery/item_removal.h"
 #include "storage_recovery/open_file_gate.h"
+#include "storage_recovery/storage_actions.h"
 #include "storage_recovery/storage_format.h"
 #include "storage_recovery/storage_mission_plan.h"
 #include "util/saturating.h"
@@ -32,7 +33,7 @@ Result<MissionResult> run_locked(const ActionEstimate& estimate, const StorageSy
       }
     }
   }
-  if (estimate.action_id == "clear-obsolete-caches") {
+  if (estimate.action_id == kCachesId) {
     (void)remove_empty_cache_dirs();  // tidying is a courtesy; its failure changes nothing
   }
 
