@@ -5,12 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 #include <vector>
 
 #include "large_files/review_texts.h"
 #include "platform/places.h"
-#include "platform/system_calls.h"
 #include "platform/trash_info.h"
 #include "platform/xdg_base_dirs.h"
 #include "storage_recovery/file_system.h"
@@ -20,10 +18,6 @@ namespace orvane {
 namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-std::string describe(int error) {
-  return std::error_code(error, std::generic_category()).message();
-}
 
 // Opens `name` below the open folder `parent`, making it (0700) first when it is missing. A link
 // in its place is never followed. -1 with errno on failure.
@@ -89,17 +83,13 @@ bool DesktopTrash::taken(const std::string& name) const {
          ::fstatat(info_, record.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-Status DesktopTrash::move(const std::string& from, const std::string& name,
-                          std::time_t when) const {
-  // The record first, so that the file is never in the Trash without saying where it was from.
-  if (auto recorded = platform::create_trash_info(info_, name, from, when); !recorded) {
-    return recorded;
-  }
-  const int error =
-      platform::rename_without_replacing(AT_FDCWD, from.c_str(), files_, name.c_str());
-  if (error == 0) return Done{};
+Status DesktopTrash::record(const std::string& name, const std::string& from,
+                            std::time_t when) const {
+  return platform::create_trash_info(info_, name, from, when);
+}
+
+void DesktopTrash::forget(const std::string& name) const {
   (void)platform::remove_trash_info(info_, name);
-  return Failure{describe(error)};
 }
 
 }  // namespace orvane

@@ -30,10 +30,14 @@ class DesktopTrash {
   // Whether something named `name` is already in files/ or has a record in info/.
   bool taken(const std::string& name) const;
 
-  // Writes info/`name`.trashinfo exclusively (original path `from`, deletion date `when`), then
-  // renames `from` to files/`name` without replacing anything; if the rename fails, the record
-  // is removed again. The failure holds the system's description.
-  Status move(const std::string& from, const std::string& name, std::time_t when) const;
+  // The files folder, held open: moves go into it relative to this descriptor.
+  int files() const { return files_; }
+
+  // Writes info/`name`.trashinfo exclusively (original path `from`, deletion date `when`), never
+  // over an existing record. The failure holds the system's description.
+  Status record(const std::string& name, const std::string& from, std::time_t when) const;
+  // Takes back the record of a move that failed.
+  void forget(const std::string& name) const;
 
  private:
   DesktopTrash(int files, int info, dev_t device) : files_(files), info_(info), device_(device) {}

@@ -9,8 +9,8 @@ namespace orvane {
 // One big file found by the large-file scan.
 struct LargeFile {
   std::string id;    // "{stamp}-{ordinal}": scan start in ns since 1970, entry counter
-  std::string name;  // last path component, invalid UTF-8 replaced
-  std::string path;  // full path, invalid UTF-8 replaced
+  std::string name;  // last path component, its bytes as they are (sent with U+FFFD for bad UTF-8)
+  std::string path;  // full path, its bytes as they are (sent with U+FFFD for bad UTF-8)
   uint64_t bytes = 0;
   uint64_t modified = 0;  // whole seconds since 1970; 0 when unknown or earlier
   std::string category;

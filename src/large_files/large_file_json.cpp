@@ -1,6 +1,7 @@
 #include "large_files/large_file_json.h"
 
 #include "util/json_writer.h"
+#include "util/utf8.h"
 
 namespace orvane {
 
@@ -12,9 +13,9 @@ std::string to_json(const Scan& scan) {
         .key("id")
         .value(file.id)
         .key("name")
-        .value(file.name)
+        .value(decode_utf8_lossy(file.name))
         .key("path")
-        .value(file.path)
+        .value(decode_utf8_lossy(file.path))
         .key("bytes")
         .value(file.bytes)
         .key("modified")

@@ -5,15 +5,17 @@
 #include <memory>
 #include <vector>
 
+#include "platform/platform.h"
+#include "platform/system_calls.h"
 #include "util/text.h"
 #include "util/utf8.h"
 
 namespace orvane {
 
 Result<std::string> home() {
-  const char* value = std::getenv("HOME");
-  if (value == nullptr || value[0] != '/') return Failure{kHomeUnavailable};
-  return std::string(value);
+  auto folder = platform::home_folder();
+  if (!folder) return Failure{kHomeUnavailable};
+  return std::move(*folder);
 }
 
 bool protected_component(std::string_view path) {
@@ -38,8 +40,9 @@ bool is_canonical_path(const std::string& path) {
 
 std::string fingerprint(const struct stat& info) {
   return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" +
-         std::to_string(info.st_size) + ":" + std::to_string(info.st_mtim.tv_sec) + ":" +
-         std::to_string(info.st_mtim.tv_nsec);
+         std::to_string(info.st_size) + ":" +
+         std::to_string(platform::modification_time(info).tv_sec) + ":" +
+         std::to_string(platform::modification_time(info).tv_nsec);
 }
 
 }  // namespace orvane

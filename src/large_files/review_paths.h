@@ -11,8 +11,7 @@ namespace orvane {
 
 inline constexpr const char* kHomeUnavailable = "Home folder unavailable";
 
-// The user's home folder from HOME. Unset, empty or relative: kHomeUnavailable (a relative one
-// would make every path below it depend on the working folder).
+// The user's home folder (the platform's one rule); not found: kHomeUnavailable.
 Result<std::string> home();
 
 // True when some component of `path` (lower-cased) ends with ".app", ".framework", ".bundle" or

@@ -17,8 +17,8 @@
 #include "large_files/review_paths.h"
 #include "large_files/scan_roots.h"
 #include "platform/places.h"
+#include "platform/system_calls.h"
 #include "util/text.h"
-#include "util/utf8.h"
 
 namespace orvane {
 namespace {
@@ -168,14 +168,17 @@ class Walk {
   void record(const WalkEntry& entry, const char* name, const struct stat& info, uint64_t bytes) {
     LargeFile file;
     file.id = stamp_ + "-" + std::to_string(entries_);
-    file.name = decode_utf8_lossy(name);
-    file.path = decode_utf8_lossy(entry.folder + "/" + name);
+    // The bytes as the file system gives them, so the file can be found again; the page is sent
+    // text (large_file_json).
+    file.name = name;
+    file.path = entry.folder + "/" + name;
     file.bytes = bytes;
-    file.modified = info.st_mtim.tv_sec < 0 ? 0 : static_cast<uint64_t>(info.st_mtim.tv_sec);
+    const timespec modified = platform::modification_time(info);
+    file.modified = modified.tv_sec < 0 ? 0 : static_cast<uint64_t>(modified.tv_sec);
     file.category = entry.root->category;
     file.owner = entry.root->owner;
     const FileGuidance judged =
-        judge_file(entry.root->category, file.path, age_in_seconds(info.st_mtim));
+        judge_file(entry.root->category, file.path, age_in_seconds(modified));
     file.can_trash = judged.can_trash;
     file.guidance = judged.guidance;
     file.fingerprint = fingerprint(info);

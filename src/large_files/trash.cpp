@@ -1,18 +1,21 @@
 #include "large_files/trash.h"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <ctime>
-#include <system_error>
+#include <optional>
 
 #include "large_files/desktop_trash.h"
 #include "large_files/review_paths.h"
 #include "large_files/review_texts.h"
 #include "platform/platform.h"
 #include "platform/process.h"
+#include "storage_recovery/file_system.h"
+#include "storage_recovery/held_folder.h"
+#include "storage_recovery/storage_places.h"
+#include "util/utf8.h"
 
 namespace orvane {
 namespace {
@@ -61,23 +64,35 @@ Status check_not_open(const std::vector<LargeFile>& selection, const std::string
   return Done{};
 }
 
-// The home folder's .Trash, when it exists and no link takes it elsewhere.
-Result<std::string> trash_folder() {
+// The home folder's Trash, opened from the root down without following a link: a Trash that is
+// missing, or is or lies under a link, receives nothing.
+Result<HeldFolder> trash_folder() {
   auto home_folder = home();
   if (!home_folder) return Failure{home_folder.error()};
-  std::string folder = home_folder.value();
-  if (!folder.ends_with('/')) folder += '/';
-  folder += ".Trash";
-  if (!is_canonical_path(folder)) return Failure{kTrashRedirected};
+  HeldFolder folder = hold_folder(join_path(home_folder.value(), trash_place()));
+  if (!folder.open()) return Failure{kTrashRedirected};
   return folder;
 }
 
-// rename() that never replaces what already sits at the destination; a file system without that
-// guarantee falls back to the plain rename, after the caller's own check for a name there.
-int rename_no_replace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return -1;
-  return ::rename(from.c_str(), to.c_str());
+// The file as the scan saw it, held through its folder: the folder opened without links, the
+// entry's own metadata read through it.
+struct CheckedFile {
+  HeldFolder folder;
+  std::string name;
+  struct stat info {};
+};
+
+std::optional<CheckedFile> check_unchanged(const LargeFile& file) {
+  if (protected_component(file.path)) return std::nullopt;
+  auto entry = split_entry_path(file.path);
+  if (!entry) return std::nullopt;
+  CheckedFile checked{hold_folder(entry->folder), std::move(entry->name)};
+  if (!checked.folder.open()) return std::nullopt;
+  auto info = entry_metadata(checked.folder.fd.get(), checked.name);
+  if (!info || !S_ISREG(info.value().st_mode)) return std::nullopt;
+  if (fingerprint(info.value()) != file.fingerprint) return std::nullopt;
+  checked.info = info.value();
+  return checked;
 }
 
 Status move_to_home_trash(const std::vector<LargeFile>& selection);
@@ -114,21 +129,27 @@ Status move_to_home_trash(const std::vector<LargeFile>& selection) {
   if (!folder) return Failure{folder.error()};
 
   uint64_t moved = 0;
+  const int trash_fd = folder.value().fd.get();
   for (const LargeFile& file : selection) {
-    if (!unchanged(file)) {
-      return Failure{"Moved " + std::to_string(moved) +
-                     " files to Trash; another file changed. Scan again."};
-    }
-    const std::string destination = folder.value() + "/Orvane-" + file.id + "-" + file.name;
+    const std::string changed =
+        "Moved " + std::to_string(moved) + " files to Trash; another file changed. Scan again.";
+    const std::string collision =
+        "Moved " + std::to_string(moved) + " files; Trash name collision. Scan again.";
+    auto checked = check_unchanged(file);
+    if (!checked) return Failure{changed};
+    // The name keeps the file's own bytes, so a name that is not UTF-8 moves like any other.
+    const std::string destination = "Orvane-" + file.id + "-" + file.name;
     struct stat existing {};
-    if (::lstat(destination.c_str(), &existing) == 0) {
-      return Failure{"Moved " + std::to_string(moved) +
-                     " files; Trash name collision. Scan again."};
+    if (::fstatat(trash_fd, destination.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+      return Failure{collision};
     }
-    if (rename_no_replace(file.path, destination) != 0) {
-      const std::string error = std::error_code(errno, std::generic_category()).message();
+    const int error =
+        move_entry(checked->folder.fd.get(), checked->name, checked->info, trash_fd, destination);
+    if (error == EEXIST) return Failure{collision};
+    if (error == ESTALE) return Failure{changed};
+    if (error != 0) {
       return Failure{"Moved " + std::to_string(moved) + " files to Trash; could not move " +
-                     file.name + ": " + error};
+                     decode_utf8_lossy(file.name) + ": " + describe_error(error)};
     }
     ++moved;
   }
@@ -144,23 +165,34 @@ Status move_to_desktop_trash(const std::vector<LargeFile>& selection) {
   for (const LargeFile& file : selection) {
     struct stat info {};
     if (::lstat(file.path.c_str(), &info) == 0 && info.st_dev != trash.value().device()) {
-      return Failure{std::string(kOtherDiskStart) + file.name + std::string(kOtherDiskEnd)};
+      return Failure{std::string(kOtherDiskStart) + decode_utf8_lossy(file.name) +
+                     std::string(kOtherDiskEnd)};
     }
   }
   uint64_t moved = 0;
   for (const LargeFile& file : selection) {
-    if (!unchanged(file)) {
-      return Failure{"Moved " + std::to_string(moved) +
-                     " files to Trash; another file changed. Scan again."};
-    }
+    const std::string changed =
+        "Moved " + std::to_string(moved) + " files to Trash; another file changed. Scan again.";
+    const std::string collision =
+        "Moved " + std::to_string(moved) + " files; Trash name collision. Scan again.";
+    auto checked = check_unchanged(file);
+    if (!checked) return Failure{changed};
     const std::string name = "Orvane-" + file.id + "-" + file.name;
-    if (trash.value().taken(name)) {
-      return Failure{"Moved " + std::to_string(moved) +
-                     " files; Trash name collision. Scan again."};
-    }
-    if (auto done = trash.value().move(file.path, name, std::time(nullptr)); !done) {
+    if (trash.value().taken(name)) return Failure{collision};
+    // The record first, so the file is never in the Trash without saying where it came from; it
+    // is taken back when the move fails.
+    if (auto recorded = trash.value().record(name, file.path, std::time(nullptr)); !recorded) {
       return Failure{"Moved " + std::to_string(moved) + " files to Trash; could not move " +
-                     file.name + ": " + done.error()};
+                     decode_utf8_lossy(file.name) + ": " + recorded.error()};
+    }
+    const int error = move_entry(checked->folder.fd.get(), checked->name, checked->info,
+                                 trash.value().files(), name);
+    if (error != 0) trash.value().forget(name);
+    if (error == EEXIST) return Failure{collision};
+    if (error == ESTALE) return Failure{changed};
+    if (error != 0) {
+      return Failure{"Moved " + std::to_string(moved) + " files to Trash; could not move " +
+                     decode_utf8_lossy(file.name) + ": " + describe_error(error)};
     }
     ++moved;
   }
@@ -170,11 +202,7 @@ Status move_to_desktop_trash(const std::vector<LargeFile>& selection) {
 }  // namespace
 
 bool unchanged(const LargeFile& file) {
-  if (protected_component(file.path)) return false;
-  if (!is_canonical_path(file.path)) return false;
-  struct stat info {};
-  if (::lstat(file.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  return fingerprint(info) == file.fingerprint;
+  return check_unchanged(file).has_value();
 }
 
 Result<std::string> trash(const std::vector<std::string>& ids, const TrashSeams& seams) {

@@ -5,16 +5,21 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <system_error>
 
+#include "platform/platform.h"
+#include "platform/system_calls.h"
 #include "util/text.h"
 
 namespace orvane {
 
 FileTime modification_time(const struct stat& info) {
-  return FileTime{static_cast<int64_t>(info.st_mtim.tv_sec),
-                  static_cast<int64_t>(info.st_mtim.tv_nsec)};
+  const timespec time = platform::modification_time(info);
+  return FileTime{static_cast<int64_t>(time.tv_sec), static_cast<int64_t>(time.tv_nsec)};
+}
+
+EntryId entry_id(const struct stat& info) {
+  return EntryId{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
 }
 
 std::string describe_error(int error) {
@@ -69,9 +74,10 @@ std::string_view stem_of(std::string_view name) {
   return name.substr(0, name.rfind('.'));
 }
 
-Status for_each_entry(const std::string& folder, const EntryVisitor& visit) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Failure{describe_error(errno)};
+namespace {
+
+// Lists the folder open as `fd`, which this takes over.
+Status list_entries(int fd, const EntryVisitor& visit) {
   DIR* dir = ::fdopendir(fd);
   if (dir == nullptr) {
     const int error = errno;
@@ -92,10 +98,25 @@ Status for_each_entry(const std::string& folder, const EntryVisitor& visit) {
   return Done{};
 }
 
+}  // namespace
+
+Status for_each_entry(const std::string& folder, const EntryVisitor& visit) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Failure{describe_error(errno)};
+  return list_entries(fd, visit);
+}
+
+Status for_each_entry_in(int folder, const EntryVisitor& visit) {
+  // A description of its own, so this listing never moves the caller's position.
+  const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Failure{describe_error(errno)};
+  return list_entries(fd, visit);
+}
+
 Result<std::string> home_folder() {
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || home[0] != '/') return Failure{kHomeNotFound};
-  return std::string(home);
+  auto home = platform::home_folder();
+  if (!home) return Failure{kHomeNotFound};
+  return std::move(*home);
 }
 
 }  // namespace orvane

@@ -22,6 +22,15 @@ struct FileTime {
 
 FileTime modification_time(const struct stat& info);
 
+// Which entry a path named when it was read: its device and inode.
+struct EntryId {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  friend bool operator==(const EntryId&, const EntryId&) = default;
+};
+
+EntryId entry_id(const struct stat& info);
+
 // The system's description of an errno value ("No such file or directory").
 std::string describe_error(int error);
 
@@ -51,8 +60,11 @@ std::string_view stem_of(std::string_view name);
 // the folder cannot be listed.
 using EntryVisitor = std::function<void(std::string_view name, const struct stat& info)>;
 Status for_each_entry(const std::string& folder, const EntryVisitor& visit);
+// The same for a folder already open as `folder`, which stays open; the listing sees the folder
+// that descriptor holds, wherever a path to it may lead by now.
+Status for_each_entry_in(int folder, const EntryVisitor& visit);
 
-// The home folder from HOME. Unset, empty or relative counts as not found.
+// The home folder (the platform's one rule); not found: kHomeNotFound.
 Result<std::string> home_folder();
 
 inline constexpr const char* kHomeNotFound = "Orvane could not find your home folder.";

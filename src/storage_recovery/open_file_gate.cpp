@@ -5,8 +5,20 @@
 namespace orvane {
 
 Status check_no_item_open(const std::string& lsof_path, const std::vector<RecoveryItem>& items) {
-  std::vector<std::string> arguments{"-n", "-P", "-F", "n", "--"};
-  for (const auto& item : items) arguments.push_back(item.path);
+  // A folder counts as open when anything below it is: "+D" makes lsof look through the whole
+  // folder (by device and inode, links inside not followed). Folders come before "--", after
+  // which lsof takes every argument as a name.
+  std::vector<std::string> arguments{"-n", "-P", "-F", "n"};
+  for (const auto& item : items) {
+    if (item.folder) {
+      arguments.push_back("+D");
+      arguments.push_back(item.path);
+    }
+  }
+  arguments.push_back("--");
+  for (const auto& item : items) {
+    if (!item.folder) arguments.push_back(item.path);
+  }
   auto output = run_process(lsof_path, arguments);
   if (!output) return Failure{kOpenCheckNotStarted};
   const ProcessOutput& ended = output.value();

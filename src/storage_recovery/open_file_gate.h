@@ -8,7 +8,8 @@
 
 namespace orvane {
 
-// Asks lsof (at `lsof_path`), in one invocation, whether any of the items is open. Passes only
+// Asks lsof (at `lsof_path`), in one invocation, whether any of the items, or anything inside an
+// item that is a folder, is open. Passes only
 // when lsof ends with status 1 and writes nothing at all: any output, any other ending, means a
 // file is open or its use could not be checked.
 Status check_no_item_open(const std::string& lsof_path, const std::vector<RecoveryItem>& items);

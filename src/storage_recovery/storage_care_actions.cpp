@@ -7,7 +7,9 @@
 #include "platform/places.h"
 #include "platform/tool_paths.h"
 #include "storage_recovery/file_system.h"
+#include "storage_recovery/held_folder.h"
 #include "storage_recovery/installed_applications.h"
+#include "storage_recovery/storage_places.h"
 #include "storage_recovery/storage_rules.h"
 #include "storage_recovery/storage_texts.h"
 #include "util/text.h"
@@ -64,20 +66,30 @@ ActionEstimate caches_estimate() {
   return estimate;
 }
 
-using PlaceVisitor =
-    std::function<void(const std::string& folder, std::string_view name, const struct stat& info)>;
+// `folder` is open as `folder_fd`; `name` is one of its entries and `info` its own metadata.
+using PlaceVisitor = std::function<void(int folder_fd, const std::string& folder,
+                                        std::string_view name, const struct stat& info)>;
 
-// The common start of every estimate: the action's place in the layout (platform/places.h),
-// listed entry by entry. A place the layout does not have, or a folder that does not exist (or
-// cannot be reached), has nothing to list.
-Status walk_place(const std::optional<std::string>& place, const PlaceVisitor& visit) {
+// The common start of every estimate: the action's place under the home folder, listed entry by
+// entry through the descriptor that was opened. A place that does not exist, cannot be reached or
+// is (or lies under) a symbolic link has nothing to list: its entries would be somewhere else.
+Status walk_place(std::string_view relative, const PlaceVisitor& visit) {
   auto home = home_folder();
   if (!home) return Failure{home.error()};
-  if (!place) return Done{};
-  const std::string& folder = *place;
-  if (!read_metadata(folder, /*follow=*/true)) return Done{};
-  auto listed = for_each_entry(
-      folder, [&](std::string_view name, const struct stat& info) { visit(folder, name, info); });
+  const std::string folder = join_path(home.value(), relative);
+  const auto name = last_component(relative);
+  if (!name) return Done{};
+  const HeldFolder parent = hold_place(home.value(), parent_path(std::string(relative)));
+  if (!parent.open()) return Done{};
+  const auto info = entry_metadata(parent.fd.get(), std::string(*name));
+  if (!info || S_ISLNK(info.value().st_mode)) return Done{};
+  const HeldFolder place = hold_folder_below(parent.fd.get(), *name);
+  if (!place.open())
+    return Failure{"Could not read " + folder + ": " + describe_error(place.error)};
+  const int fd = place.fd.get();
+  auto listed = for_each_entry_in(fd, [&](std::string_view entry, const struct stat& entry_info) {
+    visit(fd, folder, entry, entry_info);
+  });
   if (!listed) return Failure{"Could not read " + folder + ": " + listed.error()};
   return Done{};
 }
@@ -90,12 +102,6 @@ bool is_installer_extension(std::string_view name) {
     if (lowered == installer) return true;
   }
   return false;
-}
-
-std::optional<std::string> trash_files() {
-  auto place = platform::trash_place();
-  if (!place) return std::nullopt;
-  return std::move(place->files);
 }
 
 // Installers whose Debian package is installed get the installed-application reason too; one
@@ -123,13 +129,12 @@ void mark_installed_packages(std::vector<RecoveryItem>& items) {
 
 Result<ActionEstimate> EmptyTrashAction::estimate() const {
   ActionEstimate estimate = empty_trash_estimate();
-  auto walked = walk_place(trash_files(), [&](const std::string& folder, std::string_view name,
-                                              const struct stat& info) {
+  auto walked = walk_place(trash_place(), [&](int fd, const std::string& folder,
+                                              std::string_view name, const struct stat& info) {
     // The listing has just read the entry's own metadata; size and time come from it.
-    const std::string path = join_path(folder, name);
-    const uint64_t size = path_size(path, info);
+    const uint64_t size = entry_size(fd, name, info);
     if (size > 0) {
-      estimate.items.push_back(recovery_item(path, size, kTrashItemTexts, modification_time(info)));
+      estimate.items.push_back(recovery_item(join_path(folder, name), size, kTrashItemTexts, info));
     }
   });
   if (!walked) return Failure{walked.error()};
@@ -147,24 +152,24 @@ Result<ActionEstimate> DeleteDownloadedInstallersAction::estimate() const {
   ActionEstimate estimate = installers_estimate();
   const uint64_t days = age_threshold_days(kInstallerAgeVariable, kInstallerDefaultDays);
   const InstalledApplications installed(application_folders_);
-  auto walked =
-      walk_place(platform::download_folder(),
-                 [&](const std::string& folder, std::string_view name, const struct stat& info) {
-                   if (!S_ISREG(info.st_mode) || !is_installer_extension(name)) return;
-                   const std::string path = join_path(folder, name);
-                   if (!is_older_than(path, days)) return;
-                   const uint64_t size = path_size(path);
-                   if (size == 0) return;
-                   ItemTexts texts = kInstallerItemTexts;
-                   const std::string_view stem = stem_of(name);
-                   if (!describe_invalid_utf8(stem)) {
-                     const std::string reduced = normalize_app_name(stem);
-                     if (!reduced.empty() && installed.match(reduced)) {
-                       texts.reason = kInstallerInstalledReason;
-                     }
-                   }
-                   estimate.items.push_back(recovery_item(path, size, texts));
-                 });
+  auto walked = walk_place(downloads_place(), [&](int, const std::string& folder,
+                                                  std::string_view name, const struct stat& info) {
+    // A regular file by its own metadata, so following links would read the same.
+    if (!S_ISREG(info.st_mode) || !is_installer_extension(name)) return;
+    if (!is_older_than(info, days)) return;
+    const uint64_t size = static_cast<uint64_t>(info.st_size);
+    if (size == 0) return;
+    const std::string path = join_path(folder, name);
+    ItemTexts texts = kInstallerItemTexts;
+    const std::string_view stem = stem_of(name);
+    if (!describe_invalid_utf8(stem)) {
+      const std::string reduced = normalize_app_name(stem);
+      if (!reduced.empty() && installed.match(reduced)) {
+        texts.reason = kInstallerInstalledReason;
+      }
+    }
+    estimate.items.push_back(recovery_item(path, size, texts, info));
+  });
   if (!walked) return Failure{walked.error()};
   if (platform::layout() == platform::Layout::kLinux) mark_installed_packages(estimate.items);
   return estimate;
@@ -175,13 +180,11 @@ Result<ActionEstimate> ClearObsoleteCachesAction::estimate() const {
   const uint64_t days = age_threshold_days(kCacheAgeVariable, kCacheDefaultDays);
   OldCacheFiles found(days);
   // Files lying directly in Caches are never items; only safe folders are entered.
-  auto walked =
-      walk_place(platform::cache_folder(),
-                 [&](const std::string& folder, std::string_view name, const struct stat& info) {
-                   if (!S_ISDIR(info.st_mode)) return;
-                   const std::string path = join_path(folder, name);
-                   if (is_safe_cache_dir(path)) found.find_under(path);
-                 });
+  auto walked = walk_place(caches_place(), [&](int fd, const std::string& folder,
+                                               std::string_view name, const struct stat& info) {
+    if (!S_ISDIR(info.st_mode)) return;
+    if (is_safe_cache_dir(name)) found.find_under(fd, name, join_path(folder, name));
+  });
   if (!walked) return Failure{walked.error()};
   found.append_items(estimate.items);
   return estimate;

@@ -20,6 +20,9 @@ struct RecoveryItem {
   std::string confidence;
   std::string interruption;
   uint64_t size = 0;  // bytes, from path_size
+  // The entry the estimate saw; a run removes only that same entry.
+  std::optional<EntryId> entry;
+  bool folder = false;  // a folder by its own metadata when the estimate saw it
 };
 
 // What one action found; every text but the items is a constant of the action.

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "collectors/macos/parsers.h"
+#include "platform/platform.h"
 #include "storage_recovery/storage_texts.h"
 #include "util/saturating.h"
 #include "util/text.h"
@@ -77,13 +78,17 @@ std::string item_name(std::optional<std::string_view> last) {
 }
 
 RecoveryItem make_item(std::string path, std::string name, std::string shown, uint64_t size,
-                       const ItemTexts& texts, std::optional<FileTime> modified) {
+                       const ItemTexts& texts, const struct stat* info) {
   RecoveryItem item;
+  if (info != nullptr) {
+    item.modified = modification_time(*info);
+    item.entry = entry_id(*info);
+    item.folder = S_ISDIR(info->st_mode);
+  }
   item.name = std::move(name);
   item.reason = texts.reason;
   item.path = std::move(path);
   item.display_path = std::move(shown);
-  item.modified = modified;
   item.kind = texts.kind;
   item.confidence = texts.confidence;
   item.interruption = texts.interruption;
@@ -144,33 +149,41 @@ uint64_t path_size(const std::string& path, const struct stat& info) {
   return folder_size(fd);
 }
 
+uint64_t entry_size(int folder, std::string_view name, const struct stat& info) {
+  if (!S_ISDIR(info.st_mode)) return path_size(std::string(name), info);
+  const std::string entry(name);
+  const int fd = ::openat(folder, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return 0;
+  return folder_size(fd);
+}
+
 std::string display_path(const std::string& path) {
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || *home == '\0') return path;
-  const auto home_parts = path_components(home);
+  // Shown text: a name that is not UTF-8 is shown with U+FFFD, while the item keeps its bytes.
+  const auto home = platform::home_folder();
+  if (!home) return decode_utf8_lossy(path);
+  const auto home_parts = path_components(*home);
   const auto parts = path_components(path);
-  if (parts.size() < home_parts.size()) return path;
+  if (parts.size() < home_parts.size()) return decode_utf8_lossy(path);
   for (size_t i = 0; i < home_parts.size(); ++i) {
-    if (parts[i] != home_parts[i]) return path;
+    if (parts[i] != home_parts[i]) return decode_utf8_lossy(path);
   }
   std::string shown = "~/";
   for (size_t i = home_parts.size(); i < parts.size(); ++i) {
     if (i > home_parts.size()) shown += '/';
     shown += parts[i];
   }
-  return shown;
+  return decode_utf8_lossy(shown);
 }
 
 RecoveryItem recovery_item(const std::string& path, uint64_t size, const ItemTexts& texts,
-                           std::optional<FileTime> modified) {
-  return make_item(path, item_name(last_component(path)), display_path(path), size, texts,
-                   modified);
+                           const struct stat& info) {
+  return make_item(path, item_name(last_component(path)), display_path(path), size, texts, &info);
 }
 
 RecoveryItem recovery_item(const std::string& path, uint64_t size, const ItemTexts& texts) {
-  std::optional<FileTime> modified;
-  if (auto info = read_metadata(path, /*follow=*/false)) modified = modification_time(info.value());
-  return recovery_item(path, size, texts, modified);
+  const auto info = read_metadata(path, /*follow=*/false);
+  return make_item(path, item_name(last_component(path)), display_path(path), size, texts,
+                   info ? &info.value() : nullptr);
 }
 
 bool is_safe_cache_dir(std::string_view folder_path) {
@@ -186,19 +199,28 @@ bool is_safe_cache_dir(std::string_view folder_path) {
   return true;
 }
 
+std::optional<uid_t> home_owner() {
+  const auto home = platform::home_folder();
+  if (!home) return std::nullopt;
+  const auto info = read_metadata(*home, /*follow=*/true);
+  if (!info) return std::nullopt;
+  return info.value().st_uid;
+}
+
+bool cache_file_removable(const struct stat& file, const struct stat& parent, uid_t owner) {
+  return owner_may_write(file) && owner_may_write_and_search(parent) && file.st_uid == owner &&
+         parent.st_uid == owner;
+}
+
 bool cache_file_removable(const std::string& path) {
   const auto file = read_metadata(path, /*follow=*/false);
-  if (!file || !owner_may_write(file.value())) return false;
+  if (!file) return false;
   const std::string folder = parent_path(path);
   if (folder.empty()) return false;
   const auto parent = read_metadata(folder, /*follow=*/true);
-  if (!parent || !owner_may_write_and_search(parent.value())) return false;
-  const char* home = std::getenv("HOME");
-  if (home == nullptr) return false;
-  const auto home_info = read_metadata(home, /*follow=*/true);
-  if (!home_info) return false;
-  const uid_t owner = home_info.value().st_uid;
-  return file.value().st_uid == owner && parent.value().st_uid == owner;
+  if (!parent) return false;
+  const auto owner = home_owner();
+  return owner && cache_file_removable(file.value(), parent.value(), *owner);
 }
 
 std::string normalize_app_name(std::string_view name) {
@@ -220,16 +242,24 @@ void collect_old_files(const std::string& folder, uint64_t days, std::vector<Rec
   found.append_items(items);
 }
 
-OldCacheFiles::OldCacheFiles(uint64_t days) : days_(days) {
-  if (const char* home = std::getenv("HOME")) {
-    if (auto info = read_metadata(home, /*follow=*/true)) home_owner_ = info.value().st_uid;
-  }
-}
+OldCacheFiles::OldCacheFiles(uint64_t days) : days_(days), home_owner_(home_owner()) {}
 
 void OldCacheFiles::find_under(const std::string& folder) {
   // Opened with links followed, so its metadata is the one the ownership test reads.
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;  // a folder that cannot be listed adds nothing
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    ::close(fd);
+    return;
+  }
+  walk(fd, info, folder, display_path(folder));
+}
+
+void OldCacheFiles::find_under(int parent, std::string_view name, const std::string& folder) {
+  const std::string entry(name);
+  const int fd = ::openat(parent, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
     ::close(fd);
@@ -266,7 +296,7 @@ void OldCacheFiles::walk(int fd, const struct stat& info, const std::string& pat
         }
         found_.push_back(Found{*folder, names_.size(), name.size(),
                                static_cast<uint64_t>(entry_info.st_size),
-                               modification_time(entry_info)});
+                               modification_time(entry_info), entry_id(entry_info)});
         names_.append(name);
       }
     } else if (S_ISDIR(entry_info.st_mode) && is_safe_cache_dir(name)) {
@@ -290,6 +320,7 @@ void OldCacheFiles::append_items(std::vector<RecoveryItem>& items) const {
     assign_joined(item.path, folder.path, name);
     assign_joined(item.display_path, folder.shown, name);
     item.modified = file.modified;
+    item.entry = file.entry;
     item.kind = texts.kind;
     item.confidence = texts.confidence;
     item.interruption = texts.interruption;

@@ -35,13 +35,17 @@ uint64_t path_size(const std::string& path);
 // The same for an entry whose own metadata `info` has just been read.
 uint64_t path_size(const std::string& path, const struct stat& info);
 
-// `path` with the home folder written as "~/" when it lies under HOME (whole components).
+// The same for the entry `name` of the open folder `folder`, whose own metadata is `info`.
+uint64_t entry_size(int folder, std::string_view name, const struct stat& info);
+
+// `path` with the home folder written as "~/" when it lies under it (whole components), as text:
+// bytes that are not UTF-8 shown as U+FFFD.
 std::string display_path(const std::string& path);
 
-// Reads the item's own modification time; the second form takes one already read.
+// Reads the item's own metadata (time, device and inode); the second form takes it already read.
 RecoveryItem recovery_item(const std::string& path, uint64_t size, const ItemTexts& texts);
 RecoveryItem recovery_item(const std::string& path, uint64_t size, const ItemTexts& texts,
-                           std::optional<FileTime> modified);
+                           const struct stat& info);
 
 // A cache folder Orvane may enter: its name is UTF-8, ends in no bundle extension and holds no
 // protected word (browsers, mail, notes, cloud data, credentials, developer tools).
@@ -51,6 +55,11 @@ bool is_safe_cache_dir(std::string_view folder_path);
 // to the owner of the home folder. Judged by mode bits and owner ids, so it answers the same for
 // root as for the user.
 bool cache_file_removable(const std::string& path);
+// The same test on metadata already read: the file's own, its folder's, the home folder's owner.
+bool cache_file_removable(const struct stat& file, const struct stat& parent, uid_t owner);
+
+// The owner of the home folder; nothing when it has none or cannot be read.
+std::optional<uid_t> home_owner();
 
 // ASCII letters of `name`, lower-cased, up to its first digit ("Slack-4.41.105" gives "slack").
 std::string normalize_app_name(std::string_view name);
@@ -67,6 +76,9 @@ class OldCacheFiles {
   explicit OldCacheFiles(uint64_t days);  // reads the home folder's owner once
 
   void find_under(const std::string& folder);
+  // The safe folder `name` of the open folder `parent`, opened without following a link;
+  // `folder` is its path, for the records.
+  void find_under(int parent, std::string_view name, const std::string& folder);
   // Appends the records of everything found so far, in walk order, with the cache texts.
   void append_items(std::vector<RecoveryItem>& items) const;
 
@@ -81,6 +93,7 @@ class OldCacheFiles {
     size_t name_length;
     uint64_t size;
     FileTime modified;
+    EntryId entry;
   };
 
   void walk(int fd, const struct stat& info, const std::string& path, const std::string& shown);

@@ -3,9 +3,19 @@
 #include <charconv>
 #include <cmath>
 
+#include "util/utf8.h"
+
 namespace orvane {
 
 std::string json_quote(std::string_view text) {
+  // JSON text is UTF-8: bytes that are not (a file name on Linux may hold any) are written as
+  // U+FFFD, so one odd name can never make a whole answer unreadable.
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      if (describe_invalid_utf8(text)) return json_quote(decode_utf8_lossy(text));
+      break;
+    }
+  }
   std::string out;
   out.reserve(text.size() + 2);
   out += '"';

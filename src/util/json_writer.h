@@ -55,7 +55,7 @@ class JsonWriter {
   bool after_key_ = false;
 };
 
-// The JSON string literal for `text`, quotes included.
+// The JSON string literal for `text`, quotes included; bytes that are not UTF-8 become U+FFFD.
 std::string json_quote(std::string_view text);
 
 }  // namespace orvane

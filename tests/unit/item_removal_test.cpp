@@ -81,6 +81,10 @@ TEST(ItemRemoval, ModificationTimeMustMatchToTheNanosecond) {
   RecoveryItem off_by_one = item;
   off_by_one.modified->nanoseconds ^= 1;
   EXPECT_EQ(outcome(off_by_one), "Item changed since preview. Review again.");
+  // Another entry under the same name: same time and length, another inode.
+  RecoveryItem other_entry = item;
+  other_entry.entry->inode ^= 1;
+  EXPECT_EQ(outcome(other_entry), "Item changed since preview. Review again.");
   RecoveryItem other_size = item;
   other_size.size = 11;
   EXPECT_EQ(outcome(other_size), "Item changed since preview. Review again.");
@@ -117,6 +121,7 @@ TEST(ItemRemoval, OnlyRegularFilesAndFoldersAreRemoved) {
   struct stat info {};
   ASSERT_EQ(::lstat(pipe.path.c_str(), &info), 0);
   pipe.modified = modification_time(info);
+  pipe.entry = entry_id(info);
   EXPECT_EQ(outcome(pipe), "Orvane skipped this item because it is not a regular file or folder.");
   EXPECT_TRUE(home.exists(".Trash/pipe"));
 }
@@ -156,6 +161,7 @@ TEST(ItemRemoval, CacheFilesAreCheckedForOwnerModeAndSafeFolders) {
   struct stat info {};
   ASSERT_EQ(::lstat(outside.path.c_str(), &info), 0);
   outside.modified = modification_time(info);
+  outside.entry = entry_id(info);
   EXPECT_EQ(outcome(outside), protected_file);
   EXPECT_TRUE(home.exists("Library/NotCaches/tool/z"));
 }

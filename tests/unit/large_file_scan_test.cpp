@@ -339,14 +339,20 @@ TEST(LargeFileScan, ModificationBeforeNineteenSeventyIsZero) {
       << found.files[0].fingerprint;
 }
 
-TEST(LargeFileScan, NamesThatAreNotUtf8AreReplaced) {
+TEST(LargeFileScan, NamesThatAreNotUtf8AreSentReplacedAndKeptAsTheyAre) {
   ReviewHome home;
   home.file("Downloads/caf\xE9-\xF0\x9F\x98\x80.zip", 10 * kMiB);
   FileRegistry registry;
   const Scan found = scan_ok(registry);
   ASSERT_EQ(found.files.size(), 1u);
-  EXPECT_EQ(found.files[0].name, "caf\uFFFD-\U0001F600.zip");
-  EXPECT_EQ(found.files[0].path, home.at("Downloads/caf\uFFFD-\U0001F600.zip"));
+  // The record keeps the bytes, so the file can be found again; the page gets text.
+  EXPECT_EQ(found.files[0].name, "caf\xE9-\xF0\x9F\x98\x80.zip");
+  EXPECT_EQ(found.files[0].path, home.at("Downloads/caf\xE9-\xF0\x9F\x98\x80.zip"));
+  const std::string json = to_json(found);
+  EXPECT_NE(json.find("\"name\":\"caf\uFFFD-\U0001F600.zip\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"path\":\"" + home.at("Downloads/caf\uFFFD-\U0001F600.zip") + "\""),
+            std::string::npos)
+      << json;
 }
 
 TEST(LargeFileScan, RegistryIsReplacedWholeAndKeptOnFailure) {

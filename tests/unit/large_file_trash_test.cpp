@@ -5,20 +5,25 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "large_files/large_file_json.h"
 #include "large_files/reveal.h"
 #include "large_files/scan.h"
 #include "large_files/trash.h"
+#include "link_swapper.h"
 #include "review_home.h"
 #include "test_support.h"
+#include "util/utf8.h"
 
 namespace orvane {
 namespace {
@@ -284,6 +289,114 @@ TEST_F(TrashReviewedFiles, BrokenLocksAndAMissingHome) {
   ASSERT_FALSE(busy);
   EXPECT_EQ(busy.error(), "File review busy");
   EXPECT_TRUE(exists(home.at("Downloads/a.zip")));
+}
+
+TEST_F(TrashReviewedFiles, ANameThatIsNotUtf8IsScannedAndMoved) {
+  const std::string name = "r\xe9sum\xe9.iso";
+  home.file("Downloads/" + name, 15 * kMiB);
+  rescan();
+  auto found = scan(registry);
+  ASSERT_TRUE(found) << found.error();
+  const std::string json = to_json(found.value());
+  EXPECT_FALSE(describe_invalid_utf8(json).has_value()) << json;
+  EXPECT_NE(json.find("\"name\":\"r\uFFFDsum\uFFFD.iso\""), std::string::npos) << json;
+  rescan();
+  const auto moved = move({name});
+  ASSERT_TRUE(moved) << moved.error();
+  EXPECT_FALSE(exists(home.at("Downloads/" + name)));
+  EXPECT_TRUE(exists(in_trash(name)));
+}
+
+TEST_F(TrashReviewedFiles, TheTrashLinkedAnywhereAboveReceivesNothing) {
+  const char* text = "Trash is unavailable or redirected. No files were moved.";
+  // The home folder reached through a link: the Trash lies under one.
+  ScratchFolder elsewhere;
+  const std::string linked_home = elsewhere.path() + "/home";
+  std::filesystem::create_directory_symlink(home.path(), linked_home);
+  ScopedEnv through_link("HOME", linked_home.c_str());
+  const auto result = move({"a.zip"});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), text);
+  EXPECT_TRUE(exists(home.at("Downloads/a.zip")));
+}
+
+// The scanned files' folder is exchanged with a link to an outside folder holding files of the
+// same names and sizes, over and over, while scans (with the real folder in place) and moves
+// (while it keeps being swapped) repeat.
+TEST(TrashRace, ASwappedParentNeverLeadsAMoveOutside) {
+  constexpr int kRounds = 300;
+  constexpr int kFiles = 8;
+  ReviewHome home;
+  home.folder(".Trash");
+  ScratchFolder outside;
+  const std::string real = home.folder("Downloads/batch");
+  std::vector<std::string> names;
+  for (int i = 0; i < kFiles; ++i) {
+    names.push_back("big" + std::to_string(i) + ".iso");
+    const std::string path = outside.path() + "/" + names.back();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 10 * kMiB), 0);
+    ::close(fd);
+  }
+  const auto inodes_in = [](const std::string& folder) {
+    std::map<std::string, ino_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      struct stat info {};
+      if (::lstat(entry.path().c_str(), &info) == 0) found[entry.path().filename()] = info.st_ino;
+    }
+    return found;
+  };
+  const auto outside_before = inodes_in(outside.path());
+  home.link(outside.path(), "Downloads/batch-swap");
+  const int real_fd = ::open(real.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(real_fd, 0);
+
+  FileRegistry registry;
+  PoisonableMutex storage_lock;
+  const TrashSeams seams{&registry, &storage_lock, "/bin/false"};
+  std::set<ino_t> made;  // every file put in the real folder
+  uint64_t moved = 0;
+  {
+    testing::LinkSwapper swapper(real, home.at("Downloads/batch-swap"));
+    for (int round = 0; round < kRounds; ++round) {
+      swapper.pause();
+      ASSERT_EQ(swapper.error(), 0) << std::strerror(swapper.error());
+      for (const std::string& name : names) {
+        // Refilled through the real folder's own descriptor, wherever it is.
+        const int fd = ::openat(real_fd, name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, 10 * kMiB), 0);
+        timespec old[2];
+        ::clock_gettime(CLOCK_REALTIME, &old[0]);
+        old[0].tv_sec -= testing::kMonth;
+        old[1] = old[0];
+        ASSERT_EQ(::futimens(fd, old), 0);
+        struct stat info {};
+        ASSERT_EQ(::fstat(fd, &info), 0);
+        made.insert(info.st_ino);
+        ::close(fd);
+      }
+      const auto found = scan(registry);
+      ASSERT_TRUE(found) << found.error();
+      std::vector<std::string> ids;
+      for (const LargeFile& file : found.value().files) ids.push_back(file.id);
+      ASSERT_EQ(ids.size(), static_cast<size_t>(kFiles));
+      swapper.resume();
+      (void)trash(ids, seams);  // refused when it meets the link; that is the point
+    }
+    EXPECT_GT(swapper.swaps(), 0u);
+  }
+  ::close(real_fd);
+  EXPECT_EQ(inodes_in(outside.path()), outside_before);
+  // Everything in the Trash came from the real folder, and the race moved some of it for real.
+  for (const auto& entry : std::filesystem::directory_iterator(home.at(".Trash"))) {
+    struct stat info {};
+    ASSERT_EQ(::lstat(entry.path().c_str(), &info), 0);
+    EXPECT_TRUE(made.contains(info.st_ino)) << entry.path();
+    ++moved;
+  }
+  EXPECT_GT(moved, 0u);
 }
 
 // Reveal goes through a fake `open` on ORVANE_TOOLS_DIR that records its arguments.
