@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/system_calls.h"
 #include "util/text.h"
 #include "util/utf8.h"
 
@@ -39,8 +40,9 @@ bool is_canonical_path(const std::string& path) {
 
 std::string fingerprint(const struct stat& info) {
   return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" +
-         std::to_string(info.st_size) + ":" + std::to_string(info.st_mtim.tv_sec) + ":" +
-         std::to_string(info.st_mtim.tv_nsec);
+         std::to_string(info.st_size) + ":" +
+         std::to_string(platform::modification_time(info).tv_sec) + ":" +
+         std::to_string(platform::modification_time(info).tv_nsec);
 }
 
 }  // namespace orvane

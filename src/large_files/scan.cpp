@@ -16,6 +16,8 @@
 #include "large_files/file_guidance.h"
 #include "large_files/review_paths.h"
 #include "large_files/scan_roots.h"
+#include "platform/places.h"
+#include "platform/system_calls.h"
 #include "util/text.h"
 
 namespace orvane {
@@ -68,6 +70,13 @@ class Walk {
       std::string folder = home_folder;
       if (!folder.ends_with('/')) folder += '/';
       folder += root->folder;
+      if (root->user_folder) {
+        // The layout's own folder; one it skips (outside the home folder, through a link, the
+        // home folder itself) is left out like a missing root.
+        auto placed = platform::named_folder(*root->user_folder);
+        if (!placed) continue;
+        folder = std::move(*placed);
+      }
       struct stat info {};
       if (::stat(folder.c_str(), &info) != 0) continue;  // a missing root is not counted
       stack_.push_back({std::move(folder), &*root, 0});
@@ -175,11 +184,12 @@ class Walk {
     file.name = name;
     file.path = entry.folder + "/" + name;
     file.bytes = bytes;
-    file.modified = info.st_mtim.tv_sec < 0 ? 0 : static_cast<uint64_t>(info.st_mtim.tv_sec);
+    const timespec modified = platform::modification_time(info);
+    file.modified = modified.tv_sec < 0 ? 0 : static_cast<uint64_t>(modified.tv_sec);
     file.category = entry.root->category;
     file.owner = entry.root->owner;
     const FileGuidance judged =
-        judge_file(entry.root->category, file.path, age_in_seconds(info.st_mtim));
+        judge_file(entry.root->category, file.path, age_in_seconds(modified));
     file.can_trash = judged.can_trash;
     file.guidance = judged.guidance;
     file.fingerprint = fingerprint(info);

@@ -4,13 +4,17 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <ctime>
 #include <optional>
 
+#include "large_files/desktop_trash.h"
 #include "large_files/review_paths.h"
+#include "large_files/review_texts.h"
+#include "platform/platform.h"
+#include "platform/process.h"
 #include "storage_recovery/file_system.h"
 #include "storage_recovery/held_folder.h"
 #include "storage_recovery/storage_places.h"
-#include "util/process.h"
 #include "util/utf8.h"
 
 namespace orvane {
@@ -91,6 +95,9 @@ std::optional<CheckedFile> check_unchanged(const LargeFile& file) {
   return checked;
 }
 
+Status move_to_home_trash(const std::vector<LargeFile>& selection);
+Status move_to_desktop_trash(const std::vector<LargeFile>& selection);
+
 Result<std::string> trash_locked(const std::vector<std::string>& ids, const TrashSeams& seams) {
   if (ids.empty() || ids.size() > kMaxIds) return Failure{kSelectCount};
   auto selection = select_files(ids, *seams.registry);
@@ -98,12 +105,32 @@ Result<std::string> trash_locked(const std::vector<std::string>& ids, const Tras
   if (auto open = check_not_open(selection.value(), seams.lsof); !open) {
     return Failure{open.error()};
   }
+  if (platform::layout() == platform::Layout::kLinux) {
+    auto moved = move_to_desktop_trash(selection.value());
+    if (!moved) return Failure{moved.error()};
+  } else {
+    auto moved = move_to_home_trash(selection.value());
+    if (!moved) return Failure{moved.error()};
+  }
+
+  const auto emptied = seams.registry->with_files([](FileRegistry::Files& content) {
+    content.clear();
+    return true;
+  });
+  if (!emptied) return Failure{kFilesBusy};
+  return "Moved " + std::to_string(selection.value().size()) +
+         " files to Trash. You can restore them in Finder. This has not freed disk space; empty "
+         "Trash only after reviewing its contents.";
+}
+
+// The macos layout: renamed into the home folder's .Trash.
+Status move_to_home_trash(const std::vector<LargeFile>& selection) {
   auto folder = trash_folder();
   if (!folder) return Failure{folder.error()};
 
   uint64_t moved = 0;
   const int trash_fd = folder.value().fd.get();
-  for (const LargeFile& file : selection.value()) {
+  for (const LargeFile& file : selection) {
     const std::string changed =
         "Moved " + std::to_string(moved) + " files to Trash; another file changed. Scan again.";
     const std::string collision =
@@ -126,15 +153,50 @@ Result<std::string> trash_locked(const std::vector<std::string>& ids, const Tras
     }
     ++moved;
   }
+  return Done{};
+}
 
-  const auto emptied = seams.registry->with_files([](FileRegistry::Files& content) {
-    content.clear();
-    return true;
-  });
-  if (!emptied) return Failure{kFilesBusy};
-  return "Moved " + std::to_string(moved) +
-         " files to Trash. You can restore them in Finder. This has not freed disk space; empty "
-         "Trash only after reviewing its contents.";
+// The linux layout: into the desktop's home trash, each file with its record. A file on another
+// disk would have to be copied, which a move to the Trash never does: the whole move is refused
+// before anything moves.
+Status move_to_desktop_trash(const std::vector<LargeFile>& selection) {
+  auto trash = DesktopTrash::open(kTrashRedirected);
+  if (!trash) return Failure{trash.error()};
+  for (const LargeFile& file : selection) {
+    struct stat info {};
+    if (::lstat(file.path.c_str(), &info) == 0 && info.st_dev != trash.value().device()) {
+      return Failure{std::string(kOtherDiskStart) + decode_utf8_lossy(file.name) +
+                     std::string(kOtherDiskEnd)};
+    }
+  }
+  uint64_t moved = 0;
+  for (const LargeFile& file : selection) {
+    const std::string changed =
+        "Moved " + std::to_string(moved) + " files to Trash; another file changed. Scan again.";
+    const std::string collision =
+        "Moved " + std::to_string(moved) + " files; Trash name collision. Scan again.";
+    auto checked = check_unchanged(file);
+    if (!checked) return Failure{changed};
+    const std::string name = "Orvane-" + file.id + "-" + file.name;
+    if (trash.value().taken(name)) return Failure{collision};
+    // The record first, so the file is never in the Trash without saying where it came from; it
+    // is taken back when the move fails.
+    if (auto recorded = trash.value().record(name, file.path, std::time(nullptr)); !recorded) {
+      return Failure{"Moved " + std::to_string(moved) + " files to Trash; could not move " +
+                     decode_utf8_lossy(file.name) + ": " + recorded.error()};
+    }
+    const int error = move_entry(checked->folder.fd.get(), checked->name, checked->info,
+                                 trash.value().files(), name);
+    if (error != 0) trash.value().forget(name);
+    if (error == EEXIST) return Failure{collision};
+    if (error == ESTALE) return Failure{changed};
+    if (error != 0) {
+      return Failure{"Moved " + std::to_string(moved) + " files to Trash; could not move " +
+                     decode_utf8_lossy(file.name) + ": " + describe_error(error)};
+    }
+    ++moved;
+  }
+  return Done{};
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/process.h"
 #include "shell/run_status.h"
-#include "util/process.h"
 #include "util/utf8.h"
 
 namespace orvane {

@@ -8,13 +8,14 @@
 #include <system_error>
 
 #include "platform/platform.h"
+#include "platform/system_calls.h"
 #include "util/text.h"
 
 namespace orvane {
 
 FileTime modification_time(const struct stat& info) {
-  return FileTime{static_cast<int64_t>(info.st_mtim.tv_sec),
-                  static_cast<int64_t>(info.st_mtim.tv_nsec)};
+  const timespec time = platform::modification_time(info);
+  return FileTime{static_cast<int64_t>(time.tv_sec), static_cast<int64_t>(time.tv_nsec)};
 }
 
 EntryId entry_id(const struct stat& info) {

@@ -19,7 +19,8 @@ namespace {
 // cache folder. The components were opened without links, so each is a real folder. Without such
 // an ancestor the walk reaches "/", which is not safe.
 bool cache_ancestors_safe(const std::string& folder) {
-  const auto caches_name = last_component(caches_place());
+  const std::string caches = caches_place();
+  const auto caches_name = last_component(caches);
   const auto parts = path_components(folder);
   for (size_t i = parts.size(); i-- > 0;) {
     if (caches_name && parts[i] == *caches_name) return true;
@@ -110,7 +111,9 @@ Status remove_empty_cache_dirs() {
   if (!home) return Failure{home.error()};
   // The whole way to the caches place is opened without links: a place that is, or lies under, a
   // link is not tidied at all, and nothing outside the place is ever opened.
-  const std::string path = join_path(home.value(), caches_place());
+  const std::string relative = caches_place();
+  if (relative.empty()) return Done{};  // the layout has no cache folder inside the home folder
+  const std::string path = join_path(home.value(), relative);
   const HeldFolder caches = hold_folder(path);
   if (!caches.open()) {
     if (caches.error == ENOENT || caches.redirected()) return Done{};

@@ -1,7 +1,11 @@
 #include "storage_recovery/storage_care_actions.h"
 
 #include <functional>
+#include <optional>
 
+#include "platform/installed_packages.h"
+#include "platform/places.h"
+#include "platform/tool_paths.h"
 #include "storage_recovery/file_system.h"
 #include "storage_recovery/held_folder.h"
 #include "storage_recovery/installed_applications.h"
@@ -16,7 +20,7 @@ namespace {
 
 ActionEstimate empty_trash_estimate() {
   ActionEstimate estimate;
-  estimate.action_id = "empty-trash";
+  estimate.action_id = kEmptyTrashId;
   estimate.title = "Empty Trash";
   estimate.description = "Remove everything already in Trash.";
   estimate.why_recommended =
@@ -33,7 +37,7 @@ ActionEstimate empty_trash_estimate() {
 
 ActionEstimate installers_estimate() {
   ActionEstimate estimate;
-  estimate.action_id = "delete-downloaded-installers";
+  estimate.action_id = kInstallersId;
   estimate.title = "Remove old installers";
   estimate.description = "Remove old app installers from Downloads.";
   estimate.why_recommended =
@@ -48,7 +52,7 @@ ActionEstimate installers_estimate() {
 
 ActionEstimate caches_estimate() {
   ActionEstimate estimate;
-  estimate.action_id = "clear-obsolete-caches";
+  estimate.action_id = kCachesId;
   estimate.title = "Clean temporary files";
   estimate.description = "Remove temporary files your applications can recreate automatically.";
   estimate.why_recommended =
@@ -94,7 +98,31 @@ bool is_installer_extension(std::string_view name) {
   const auto extension = extension_of(name);
   if (!extension || describe_invalid_utf8(*extension)) return false;
   const std::string lowered = to_lower_ascii(*extension);
-  return lowered == "dmg" || lowered == "pkg";
+  for (std::string_view installer : platform::installer_extensions()) {
+    if (lowered == installer) return true;
+  }
+  return false;
+}
+
+// Installers whose Debian package is installed get the installed-application reason too; one
+// query for all of them.
+void mark_installed_packages(std::vector<RecoveryItem>& items) {
+  std::vector<std::pair<size_t, std::string>> packages;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i].reason == kInstallerInstalledReason) continue;
+    const auto extension = extension_of(items[i].name);
+    if (!extension || to_lower_ascii(*extension) != "deb") continue;
+    if (auto package = platform::deb_package_name(items[i].name)) {
+      packages.emplace_back(i, std::move(*package));
+    }
+  }
+  if (packages.empty()) return;
+  std::vector<std::string> names;
+  for (const auto& [index, name] : packages) names.push_back(name);
+  const auto installed = platform::installed_packages(names, platform::kDpkgQueryPath);
+  for (const auto& [index, name] : packages) {
+    if (installed.contains(name)) items[index].reason = kInstallerInstalledReason;
+  }
 }
 
 }  // namespace
@@ -123,6 +151,7 @@ DeleteDownloadedInstallersAction::DeleteDownloadedInstallersAction()
 Result<ActionEstimate> DeleteDownloadedInstallersAction::estimate() const {
   ActionEstimate estimate = installers_estimate();
   const uint64_t days = age_threshold_days(kInstallerAgeVariable, kInstallerDefaultDays);
+  const InstalledApplications installed(application_folders_);
   auto walked = walk_place(downloads_place(), [&](int, const std::string& folder,
                                                   std::string_view name, const struct stat& info) {
     // A regular file by its own metadata, so following links would read the same.
@@ -135,13 +164,14 @@ Result<ActionEstimate> DeleteDownloadedInstallersAction::estimate() const {
     const std::string_view stem = stem_of(name);
     if (!describe_invalid_utf8(stem)) {
       const std::string reduced = normalize_app_name(stem);
-      if (!reduced.empty() && application_appears_installed(reduced, application_folders_)) {
+      if (!reduced.empty() && installed.match(reduced)) {
         texts.reason = kInstallerInstalledReason;
       }
     }
     estimate.items.push_back(recovery_item(path, size, texts, info));
   });
   if (!walked) return Failure{walked.error()};
+  if (platform::layout() == platform::Layout::kLinux) mark_installed_packages(estimate.items);
   return estimate;
 }
 

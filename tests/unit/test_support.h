@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace orvane::testing {
 
 // The text of tests/fixtures/{relative}.
@@ -38,6 +40,20 @@ class ScopedEnv {
   std::string name_;
   bool had_value_ = false;
   std::string old_value_;
+};
+
+// Sets the process's layout for the life of the object, then restores the one before.
+class ScopedLayout {
+ public:
+  explicit ScopedLayout(platform::Layout layout) : old_(platform::layout()) {
+    platform::set_layout(layout);
+  }
+  ~ScopedLayout() { platform::set_layout(old_); }
+  ScopedLayout(const ScopedLayout&) = delete;
+  ScopedLayout& operator=(const ScopedLayout&) = delete;
+
+ private:
+  platform::Layout old_;
 };
 
 // A folder of fixture tools named like the macOS sampling tools: each prints a recorded macOS

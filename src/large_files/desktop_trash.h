@@ -1,0 +1,49 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <ctime>
+#include <string>
+
+#include "util/result.h"
+
+namespace orvane {
+
+// The desktop's home trash (linux layout) opened for moves: its files and info folders held
+// open, so what was checked is what receives the files.
+class DesktopTrash {
+ public:
+  // Opens (and makes, mode 0700, when missing) the home trash below the home folder, every folder
+  // from the home folder down opened without following a link. Fails with kTrashRedirected's
+  // sentence when the place is missing, outside the home folder or reached through a link, and
+  // with kTrashOtherOwner when the trash or one of its two folders belongs to another user.
+  static Result<DesktopTrash> open(const std::string& redirected_sentence);
+
+  DesktopTrash(DesktopTrash&& other) noexcept;
+  DesktopTrash& operator=(DesktopTrash&&) = delete;
+  DesktopTrash(const DesktopTrash&) = delete;
+  ~DesktopTrash();
+
+  // The device the trash lies on; a file on any other cannot be moved into it.
+  dev_t device() const { return device_; }
+
+  // Whether something named `name` is already in files/ or has a record in info/.
+  bool taken(const std::string& name) const;
+
+  // The files folder, held open: moves go into it relative to this descriptor.
+  int files() const { return files_; }
+
+  // Writes info/`name`.trashinfo exclusively (original path `from`, deletion date `when`), never
+  // over an existing record. The failure holds the system's description.
+  Status record(const std::string& name, const std::string& from, std::time_t when) const;
+  // Takes back the record of a move that failed.
+  void forget(const std::string& name) const;
+
+ private:
+  DesktopTrash(int files, int info, dev_t device) : files_(files), info_(info), device_(device) {}
+  int files_;
+  int info_;
+  dev_t device_;
+};
+
+}  // namespace orvane
