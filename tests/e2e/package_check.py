@@ -87,7 +87,7 @@ class Package(unittest.TestCase):
             self.assertEqual((done.returncode, done.stdout), (0, ""), entry)
 
     def test_lintian_reports_no_error(self):
-        done = run("lintian", "--no-tag-display-limit", self.deb)
+        done = run("lintian", "--tag-display-limit", "0", self.deb)
         errors = [line for line in done.stdout.splitlines() if line.startswith("E:")]
         self.assertEqual(errors, [], done.stdout)
 

@@ -112,7 +112,8 @@ class DesktopTest(unittest.TestCase):
         self.machine.close()
 
     def start(self, *args, **kwargs):
-        process = subprocess.Popen(list(args), env=self.env, **kwargs)
+        kwargs.setdefault("env", self.env)
+        process = subprocess.Popen(list(args), **kwargs)
         self.helpers.append(process)
         return process
 
