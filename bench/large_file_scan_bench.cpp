@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "large_files/scan.h"
-#include "util/process.h"
+#include "platform/process.h"
 
 namespace {
 

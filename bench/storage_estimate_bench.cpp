@@ -19,8 +19,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/process.h"
 #include "storage_recovery/storage_care_actions.h"
-#include "util/process.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include "cli/standard_output.h"
 #include "cli/tools_dir.h"
 #include "platform/platform.h"
+#include "platform/process.h"
 #include "shell/blocking_call.h"
 #include "shell/command_registry.h"
 #include "util/json_input.h"
-#include "util/process.h"
 
 namespace orvane {
 namespace {

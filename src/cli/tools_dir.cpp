@@ -4,13 +4,16 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/system_calls.h"
+
 namespace orvane {
 
 void default_tools_dir_to_compat_folder() {
   if (std::getenv("ORVANE_TOOLS_DIR") != nullptr) return;
+  const auto executable = platform::executable_path();
+  if (!executable) return;
+  const std::filesystem::path program(*executable);
   std::error_code error;
-  const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return;
   // Beside the program in a build; in the private libexec folder once installed.
   for (const auto& compat :
        {program.parent_path() / "compat" / "bin",

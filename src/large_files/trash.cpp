@@ -8,7 +8,8 @@
 #include <system_error>
 
 #include "large_files/review_paths.h"
-#include "util/process.h"
+#include "platform/process.h"
+#include "platform/words.h"
 
 namespace orvane {
 namespace {
@@ -111,9 +112,9 @@ Result<std::string> trash_locked(const std::vector<std::string>& ids, const Tras
     return true;
   });
   if (!emptied) return Failure{kFilesBusy};
-  return "Moved " + std::to_string(moved) +
-         " files to Trash. You can restore them in Finder. This has not freed disk space; empty "
-         "Trash only after reviewing its contents.";
+  return "Moved " + std::to_string(moved) + " files to Trash. You can restore them in " +
+         platform::words().file_manager +
+         ". This has not freed disk space; empty Trash only after reviewing its contents.";
 }
 
 }  // namespace

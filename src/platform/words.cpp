@@ -1,11 +1,12 @@
 #include "platform/words.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <vector>
 
-#include "util/process.h"
+#include "platform/desktop_entries.h"
+#include "platform/process.h"
+#include "platform/xdg_base_dirs.h"
 #include "util/text.h"
 #include "util/utf8.h"
 
@@ -13,7 +14,7 @@ namespace orvane::platform {
 namespace {
 
 // Desktop entries are a few kilobytes; a bigger file is not read past this.
-constexpr size_t kEntryReadLimit = 256 * 1024;
+constexpr size_t kEntryReadLimit = kDesktopEntryMaxBytes;
 
 std::mutex file_manager_mutex;
 std::optional<std::string> file_manager_name;
@@ -35,18 +36,8 @@ std::optional<std::string> read_bounded(const std::string& path) {
 // Folders that hold applications/, most important first.
 std::vector<std::string> data_folders() {
   std::vector<std::string> folders;
-  const char* home_data = std::getenv("XDG_DATA_HOME");
-  if (home_data != nullptr && home_data[0] == '/') {
-    folders.emplace_back(home_data);
-  } else if (auto home = home_folder()) {
-    folders.push_back(*home + "/.local/share");
-  }
-  const char* dirs = std::getenv("XDG_DATA_DIRS");
-  const std::string_view list =
-      dirs != nullptr && dirs[0] != '\0' ? dirs : "/usr/local/share:/usr/share";
-  for (std::string_view folder : split_nonempty(list, ':')) {
-    if (folder.starts_with('/')) folders.emplace_back(folder);
-  }
+  if (auto home_data = xdg_data_home()) folders.push_back(*home_data);
+  for (std::string& folder : xdg_data_dirs()) folders.push_back(std::move(folder));
   return folders;
 }
 
@@ -77,21 +68,9 @@ Words words_for(Layout layout, std::string_view file_manager) {
 }
 
 std::optional<std::string> desktop_entry_name(std::string_view entry) {
-  bool in_main_group = false;
-  for (std::string_view line : split_nonempty(entry, '\n')) {
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (line.starts_with('[')) {
-      in_main_group = line == "[Desktop Entry]";
-      continue;
-    }
-    if (!in_main_group || !line.starts_with("Name")) continue;
-    const std::string_view rest = trim_start(line.substr(4));
-    if (!rest.starts_with('=')) continue;  // Name[fr]= or NameOther=
-    const std::string_view value = trim(rest.substr(1));
-    if (!usable_text(value, kFileManagerNameLimit)) return std::nullopt;
-    return std::string(value);
-  }
-  return std::nullopt;
+  const std::string name(trim(parse_desktop_entry(entry).name));
+  if (!usable_text(name, kFileManagerNameLimit)) return std::nullopt;
+  return name;
 }
 
 std::string find_file_manager_name() {

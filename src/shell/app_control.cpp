@@ -4,9 +4,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/process.h"
 #include "platform/words.h"
 #include "shell/run_status.h"
-#include "util/process.h"
 #include "util/utf8.h"
 
 namespace orvane {

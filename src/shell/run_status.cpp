@@ -9,7 +9,8 @@
 #include <cerrno>
 #include <system_error>
 
-#include "util/process.h"
+#include "platform/process.h"
+#include "platform/system_calls.h"
 
 extern char** environ;
 
@@ -41,7 +42,7 @@ int spawn(const std::string& path, const std::string& program,
   if (!error)
     error = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   if (!error) error = posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
-  if (!error) error = posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  if (!error) error = platform::add_close_other_descriptors(&actions);
   if (!error) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));

@@ -1,8 +1,8 @@
 #include "storage_recovery/free_space.h"
 
 #include "collectors/macos/parsers.h"
+#include "platform/process.h"
 #include "storage_recovery/file_system.h"
-#include "util/process.h"
 #include "util/saturating.h"
 #include "util/text.h"
 #include "util/utf8.h"

@@ -1,6 +1,6 @@
 #include "storage_recovery/open_file_gate.h"
 
-#include "util/process.h"
+#include "platform/process.h"
 
 namespace orvane {
 

@@ -14,7 +14,7 @@ namespace {
 
 ActionEstimate empty_trash_estimate() {
   ActionEstimate estimate;
-  estimate.action_id = "empty-trash";
+  estimate.action_id = kEmptyTrashId;
   estimate.title = "Empty Trash";
   estimate.description = "Remove everything already in Trash.";
   estimate.why_recommended =
@@ -31,7 +31,7 @@ ActionEstimate empty_trash_estimate() {
 
 ActionEstimate installers_estimate() {
   ActionEstimate estimate;
-  estimate.action_id = "delete-downloaded-installers";
+  estimate.action_id = kInstallersId;
   estimate.title = "Remove old installers";
   estimate.description = "Remove old app installers from Downloads.";
   estimate.why_recommended =
@@ -46,7 +46,7 @@ ActionEstimate installers_estimate() {
 
 ActionEstimate caches_estimate() {
   ActionEstimate estimate;
-  estimate.action_id = "clear-obsolete-caches";
+  estimate.action_id = kCachesId;
   estimate.title = "Clean temporary files";
   estimate.description = "Remove temporary files your applications can recreate automatically.";
   estimate.why_recommended =

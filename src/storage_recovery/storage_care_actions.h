@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "storage_recovery/storage_actions.h"
 #include "storage_recovery/storage_records.h"
 #include "util/result.h"
 
@@ -23,7 +24,7 @@ class StorageCareAction {
 // Everything directly inside HOME/.Trash that occupies bytes.
 class EmptyTrashAction : public StorageCareAction {
  public:
-  std::string action_id() const override { return "empty-trash"; }
+  std::string action_id() const override { return std::string(kEmptyTrashId); }
   std::string title() const override { return "Empty Trash"; }
   Result<ActionEstimate> estimate() const override;
 };
@@ -34,7 +35,7 @@ class DeleteDownloadedInstallersAction : public StorageCareAction {
   // `application_folders`: where installed applications are looked for.
   explicit DeleteDownloadedInstallersAction(std::vector<std::string> application_folders);
   DeleteDownloadedInstallersAction();
-  std::string action_id() const override { return "delete-downloaded-installers"; }
+  std::string action_id() const override { return std::string(kInstallersId); }
   std::string title() const override { return "Remove old installers"; }
   Result<ActionEstimate> estimate() const override;
 
@@ -45,7 +46,7 @@ class DeleteDownloadedInstallersAction : public StorageCareAction {
 // Old files in the safe folders under HOME/Library/Caches.
 class ClearObsoleteCachesAction : public StorageCareAction {
  public:
-  std::string action_id() const override { return "clear-obsolete-caches"; }
+  std::string action_id() const override { return std::string(kCachesId); }
   std::string title() const override { return "Clean temporary files"; }
   Result<ActionEstimate> estimate() const override;
 };

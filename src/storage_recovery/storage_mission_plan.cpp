@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "storage_recovery/storage_actions.h"
 #include "storage_recovery/storage_format.h"
 #include "util/saturating.h"
 #include "util/text.h"
@@ -10,9 +11,9 @@ namespace orvane {
 namespace {
 
 std::string what_i_found(const std::string& action_id) {
-  if (action_id == "empty-trash") return "I found items already waiting in Trash.";
-  if (action_id == "delete-downloaded-installers") return "I found old installers in Downloads.";
-  if (action_id == "clear-obsolete-caches") {
+  if (action_id == kEmptyTrashId) return "I found items already waiting in Trash.";
+  if (action_id == kInstallersId) return "I found old installers in Downloads.";
+  if (action_id == kCachesId) {
     return "I found temporary files that your applications can recreate automatically.";
   }
   return "I found recoverable storage.";

@@ -1,5 +1,6 @@
 #include "storage_recovery/storage_mission_provider.h"
 
+#include "storage_recovery/storage_actions.h"
 #include "storage_recovery/storage_mission_plan.h"
 #include "storage_recovery/storage_run.h"
 
@@ -14,12 +15,12 @@ Result<std::unique_ptr<StorageCareAction>> StorageMissionProvider::action_for_id
   const std::string prefix = std::string(kStorageMissionId) + ":";
   const std::string name =
       action_id.starts_with(prefix) ? action_id.substr(prefix.size()) : action_id;
-  if (name == "empty-trash") return std::unique_ptr<StorageCareAction>(new EmptyTrashAction());
-  if (name == "delete-downloaded-installers") {
+  if (name == kEmptyTrashId) return std::unique_ptr<StorageCareAction>(new EmptyTrashAction());
+  if (name == kInstallersId) {
     return std::unique_ptr<StorageCareAction>(
         new DeleteDownloadedInstallersAction(system_.application_folders));
   }
-  if (name == "clear-obsolete-caches") {
+  if (name == kCachesId) {
     return std::unique_ptr<StorageCareAction>(new ClearObsoleteCachesAction());
   }
   return Failure{kUnknownStorageAction};
@@ -27,8 +28,8 @@ Result<std::unique_ptr<StorageCareAction>> StorageMissionProvider::action_for_id
 
 Result<std::optional<OrvaneMission>> StorageMissionProvider::load() const {
   std::vector<ActionEstimate> estimates;
-  for (const char* id : {"empty-trash", "delete-downloaded-installers", "clear-obsolete-caches"}) {
-    auto action = action_for_id(id);
+  for (const std::string_view id : kStorageActionIds) {
+    auto action = action_for_id(std::string(id));
     if (!action) return Failure{action.error()};
     auto estimate = action.value()->estimate();
     if (!estimate) return Failure{estimate.error()};

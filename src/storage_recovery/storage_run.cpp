@@ -2,9 +2,11 @@
 
 #include <chrono>
 
+#include "platform/words.h"
 #include "storage_recovery/free_space.h"
 #include "storage_recovery/item_removal.h"
 #include "storage_recovery/open_file_gate.h"
+#include "storage_recovery/storage_actions.h"
 #include "storage_recovery/storage_format.h"
 #include "storage_recovery/storage_mission_plan.h"
 #include "util/saturating.h"
@@ -32,7 +34,7 @@ Result<MissionResult> run_locked(const ActionEstimate& estimate, const StorageSy
       }
     }
   }
-  if (estimate.action_id == "clear-obsolete-caches") {
+  if (estimate.action_id == kCachesId) {
     (void)remove_empty_cache_dirs();  // tidying is a courtesy; its failure changes nothing
   }
 
@@ -66,10 +68,9 @@ Result<MissionResult> run_locked(const ActionEstimate& estimate, const StorageSy
   result.actions_completed = removed_count;
   result.skipped_items = errors.size();
   result.verified = after.value() >= before.value() || removed_bytes == 0;
-  result.verification = result.verified
-                            ? "Orvane measured your free space again after the action."
-                            : "Orvane ran the action, but macOS has not reported a free-space "
-                              "increase yet.";
+  result.verification = result.verified ? "Orvane measured your free space again after the action."
+                                        : "Orvane ran the action, but " + platform::words().system +
+                                              " has not reported a free-space increase yet.";
   result.errors = std::move(errors);
   return result;
 }

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/process.h"
 #include "shell/blocking_call.h"
 #include "shell/command_registry.h"
 #include "test_support.h"
-#include "util/process.h"
 
 namespace orvane {
 namespace {

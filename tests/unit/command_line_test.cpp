@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/process.h"
 #include "test_support.h"
-#include "util/process.h"
 
 namespace orvane {
 namespace {

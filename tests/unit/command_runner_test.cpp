@@ -10,8 +10,8 @@
 #include <map>
 #include <sstream>
 
+#include "platform/process.h"
 #include "test_support.h"
-#include "util/process.h"
 #include "util/utf8.h"
 
 namespace orvane {

@@ -26,8 +26,8 @@
 #include "collectors/macos/command_runner.h"
 #include "collectors/macos/parsers.h"
 #include "collectors/macos/process_grouping.h"
+#include "platform/process.h"
 #include "test_support.h"
-#include "util/process.h"
 
 extern char** environ;
 

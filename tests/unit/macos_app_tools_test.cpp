@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/process.h"
 #include "shell/app_control.h"
 #include "test_support.h"
-#include "util/process.h"
 
 namespace orvane {
 namespace {

@@ -63,6 +63,9 @@ class ReviewHome {
  private:
   ScratchFolder folder_;
   ScopedEnv home_{"HOME", folder_.path().c_str()};
+  // These tests pin the macos layout's places; the program started by a test inherits it.
+  ScopedLayout layout_{platform::Layout::kMacos};
+  ScopedEnv layout_env_{"ORVANE_PLATFORM", "macos"};
 };
 
 }  // namespace orvane::testing

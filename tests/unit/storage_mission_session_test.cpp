@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/process.h"
 #include "storage_test_support.h"
-#include "util/process.h"
 
 namespace orvane {
 namespace {

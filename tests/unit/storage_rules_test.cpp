@@ -174,6 +174,7 @@ TEST(StorageRules, InstallerNamesReduceToTheirLettersBeforeTheFirstDigit) {
 }
 
 TEST(StorageRules, InstalledApplicationsMatchEitherWay) {
+  testing::ScopedLayout layout(platform::Layout::kMacos);
   testing::ScratchFolder applications, system_applications;
   for (const char* bundle : {"editor.pro.app", "3DViewer.app", "Notes.APP", "Mail.app.zip"}) {
     ASSERT_EQ(::mkdir((applications.path() + "/" + bundle).c_str(), 0755), 0);

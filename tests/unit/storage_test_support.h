@@ -37,6 +37,9 @@ class StorageHome {
  private:
   ScratchFolder folder_;
   ScopedEnv home_;
+  // These tests pin the macos layout's places; the program started by a test inherits it.
+  ScopedLayout layout_{platform::Layout::kMacos};
+  ScopedEnv layout_env_{"ORVANE_PLATFORM", "macos"};
 };
 
 // A folder of tools for the storage run: "df" prints a free-space reading taken from a file the

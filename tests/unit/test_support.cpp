@@ -80,13 +80,10 @@ const ::testing::Environment* const kMacosLayout =
 
 }  // namespace
 
-ScopedLayout::ScopedLayout(platform::Layout layout, std::string file_manager) {
+ScopedLayout::ScopedLayout(platform::Layout layout, std::string file_manager)
+    : old_(platform::layout()) {
   platform::set_file_manager_name(std::move(file_manager));
   platform::set_layout(layout);
-}
-
-ScopedLayout::~ScopedLayout() {
-  platform::set_layout(platform::Layout::kMacos);
 }
 
 void RecordedMacTools::install() {

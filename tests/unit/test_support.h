@@ -42,15 +42,18 @@ class ScopedEnv {
   std::string old_value_;
 };
 
-// Sets the process's layout (and, for the linux layout, the file manager's name) for the life of
-// the object, then puts back the macOS layout, which every unit test starts with: the sentences
-// the tests pin are the macOS layout's unless a test chooses the linux layout.
+// Sets the process's layout (and the file manager's name the linux layout uses) for the life of
+// the object, then restores the layout before. Every unit test starts with the macOS layout: the
+// sentences the tests pin are the macOS layout's unless a test chooses the linux layout.
 class ScopedLayout {
  public:
   explicit ScopedLayout(platform::Layout layout, std::string file_manager = "Files");
-  ~ScopedLayout();
+  ~ScopedLayout() { platform::set_layout(old_); }
   ScopedLayout(const ScopedLayout&) = delete;
   ScopedLayout& operator=(const ScopedLayout&) = delete;
+
+ private:
+  platform::Layout old_;
 };
 
 // A folder of fixture tools named like the macOS sampling tools: each prints a recorded macOS

@@ -1,6 +1,6 @@
 #include "collectors/macos/command_runner.h"
 
-#include "util/process.h"
+#include "platform/process.h"
 #include "util/utf8.h"
 
 namespace orvane {

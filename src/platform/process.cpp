@@ -1,4 +1,4 @@
-#include "util/process.h"
+#include "platform/process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -8,9 +8,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#if defined(__linux__)
-#include <sys/syscall.h>
-#endif
 
 #include <algorithm>
 #include <array>
@@ -19,6 +16,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/system_calls.h"
 #include "util/text.h"
 
 extern char** environ;
@@ -62,16 +60,6 @@ class Descriptor {
   int fd_;
 };
 
-// Nothing else of ours leaks into the child, whoever opened it without close-on-exec.
-int close_the_rest(posix_spawn_file_actions_t* actions) {
-#if defined(__linux__)
-  return ::posix_spawn_file_actions_addclosefrom_np(actions, STDERR_FILENO + 1);
-#else
-  (void)actions;
-  return 0;
-#endif
-}
-
 // posix_spawn's two setup objects, destroyed on every path. Each setup call is checked; the first
 // failure is kept and answers for all.
 class SpawnSetup {
@@ -94,7 +82,7 @@ class SpawnSetup {
                                              0));
     if (ok()) check(::posix_spawn_file_actions_adddup2(&actions_, output, STDOUT_FILENO));
     if (ok()) check(::posix_spawn_file_actions_adddup2(&actions_, error, STDERR_FILENO));
-    if (ok()) check(close_the_rest(&actions_));
+    if (ok()) check(platform::add_close_other_descriptors(&actions_));
   }
 
   // The child starts with no blocked signal and every signal at its default action, whatever
@@ -129,21 +117,6 @@ class SpawnSetup {
   int error_ = 0;
 };
 
-// A descriptor that becomes readable when the child exits (Linux 5.3 and later), or none, in which
-// case the reader looks for the exit on a short poll interval instead.
-int open_exit_notice(pid_t pid) {
-#if defined(__linux__) && defined(SYS_pidfd_open)
-  const long fd = ::syscall(SYS_pidfd_open, pid, 0);
-  if (fd >= 0) {
-    ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
-    return static_cast<int>(fd);
-  }
-#else
-  (void)pid;
-#endif
-  return -1;
-}
-
 constexpr int kExitPollMilliseconds = 50;
 
 // One output stream of the child, read into a bounded string.
@@ -162,7 +135,7 @@ class ChildReader {
         streams_{Stream{Descriptor(output), &result.standard_output},
                  Stream{Descriptor(error), &result.standard_error}},
         result_(result),
-        exit_notice_(open_exit_notice(pid)) {}
+        exit_notice_(platform::open_exit_notice(pid)) {}
   ChildReader(const ChildReader&) = delete;
   ChildReader& operator=(const ChildReader&) = delete;
   ~ChildReader() {
@@ -310,9 +283,9 @@ Result<ProcessOutput> run_process(const std::string& program,
   if (!resolved) return Failure{resolved.error()};
 
   int out_pipe[2], err_pipe[2];
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0) return Failure{describe_errno(errno)};
+  if (int error = platform::open_cloexec_pipe(out_pipe)) return Failure{describe_errno(error)};
   Descriptor out_read(out_pipe[0]), out_write(out_pipe[1]);
-  if (::pipe2(err_pipe, O_CLOEXEC) != 0) return Failure{describe_errno(errno)};
+  if (int error = platform::open_cloexec_pipe(err_pipe)) return Failure{describe_errno(error)};
   Descriptor err_read(err_pipe[0]), err_write(err_pipe[1]);
 
   SpawnSetup setup;
