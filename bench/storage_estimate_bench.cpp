@@ -2,7 +2,8 @@
 // 100,000 entries and a Trash of 20,000 entries (folders whose sizes are summed). The cache tree
 // is estimated twice: with every file old enough, so each of its 99,000 files becomes an item
 // (the worst case), and with a minimum age above every file's, so the walk and the tests are all
-// that is left. The counter "vs_du" is our time divided by du's; the goal is at most 1.
+// that is left. The counter "vs_du" is our time divided by du's; the goal is at most 1. Each case
+// runs in both layouts (argument 0: macos, 1: linux), on the same trees in each layout's places.
 //
 //   cmake -S . -B build/bench -DORVANE_BENCH=ON -DORVANE_TESTS=OFF && cmake --build build/bench
 //   build/bench/bench/storage_estimate_bench
@@ -19,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/platform.h"
 #include "platform/process.h"
 #include "storage_recovery/storage_care_actions.h"
 
@@ -38,7 +40,18 @@ void make_folder(const std::string& path) {
   if (::mkdir(path.c_str(), 0755) != 0) throw std::runtime_error("cannot create " + path);
 }
 
-// A home folder with the two trees, removed at the end of the program.
+// Each layout's cache folder and Trash, below the home folder.
+struct LayoutPlaces {
+  orvane::platform::Layout layout;
+  const char* caches;
+  const char* trash;
+};
+constexpr LayoutPlaces kPlaces[] = {
+    {orvane::platform::Layout::kMacos, "/Library/Caches", "/.Trash"},
+    {orvane::platform::Layout::kLinux, "/.cache", "/.local/share/Trash/files"},
+};
+
+// A home folder with the two trees in each layout's places, removed at the end of the program.
 struct BenchHome {
   std::string path;
   uint64_t cache_entries = 0, trash_entries = 0;
@@ -46,11 +59,21 @@ struct BenchHome {
   BenchHome() {
     std::string pattern = std::filesystem::temp_directory_path() / "orvane-bench-XXXXXX";
     path = ::mkdtemp(pattern.data());
+    for (const LayoutPlaces& places : kPlaces) {
+      cache_entries = trash_entries = 0;
+      std::filesystem::create_directories(path + places.caches);
+      std::filesystem::create_directories(path + places.trash);
+      make_trees(path + places.caches, path + places.trash);
+    }
+    ::setenv("HOME", path.c_str(), 1);
+    ::unsetenv("XDG_CACHE_HOME");
+    ::unsetenv("XDG_DATA_HOME");
+  }
+
+  void make_trees(const std::string& caches, const std::string& trash) {
     const time_t old = ::time(nullptr) - 60 * 86400;
-    make_folder(path + "/Library");
-    make_folder(path + "/Library/Caches");
     for (int app = 0; app < 50; ++app) {  // 50 + 50 * 20 + 50 * 20 * 99 = 100,050 entries
-      const std::string folder = path + "/Library/Caches/com.example.app" + std::to_string(app);
+      const std::string folder = caches + "/com.example.app" + std::to_string(app);
       make_folder(folder);
       ++cache_entries;
       for (int sub = 0; sub < 20; ++sub) {
@@ -63,9 +86,8 @@ struct BenchHome {
         }
       }
     }
-    make_folder(path + "/.Trash");
     for (int item = 0; item < 1000; ++item) {  // 1000 + 1000 * 19 = 20,000 entries
-      const std::string folder = path + "/.Trash/folder" + std::to_string(item);
+      const std::string folder = trash + "/folder" + std::to_string(item);
       make_folder(folder);
       ++trash_entries;
       for (int file = 0; file < 19; ++file) {
@@ -73,7 +95,6 @@ struct BenchHome {
         ++trash_entries;
       }
     }
-    ::setenv("HOME", path.c_str(), 1);
   }
   ~BenchHome() {
     std::error_code ignored;
@@ -94,6 +115,9 @@ double seconds_since(Clock::time_point start) {
 // benchmark's clock), so both see the same cache state.
 void estimate_against_du(benchmark::State& state, const orvane::StorageCareAction& action,
                          const std::string& folder, uint64_t entries) {
+  const LayoutPlaces& places = kPlaces[state.range(0)];
+  orvane::platform::set_layout(places.layout);
+  state.SetLabel(std::string(orvane::platform::layout_name(places.layout)));
   double ours = 0, du = 0;
   size_t items = 0;
   for (auto _ : state) {
@@ -118,24 +142,28 @@ void estimate_against_du(benchmark::State& state, const orvane::StorageCareActio
 }
 
 void BM_CacheEstimate(benchmark::State& state) {
-  estimate_against_du(state, orvane::ClearObsoleteCachesAction(), home().path + "/Library/Caches",
-                      home().cache_entries);
+  estimate_against_du(state, orvane::ClearObsoleteCachesAction(),
+                      home().path + kPlaces[state.range(0)].caches, home().cache_entries);
 }
-BENCHMARK(BM_CacheEstimate)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CacheEstimate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_CacheEstimateNoneOldEnough(benchmark::State& state) {
   ::setenv("ORVANE_CACHE_MIN_AGE_DAYS", "100", 1);  // every file is 60 days old
-  estimate_against_du(state, orvane::ClearObsoleteCachesAction(), home().path + "/Library/Caches",
-                      home().cache_entries);
+  estimate_against_du(state, orvane::ClearObsoleteCachesAction(),
+                      home().path + kPlaces[state.range(0)].caches, home().cache_entries);
   ::unsetenv("ORVANE_CACHE_MIN_AGE_DAYS");
 }
-BENCHMARK(BM_CacheEstimateNoneOldEnough)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CacheEstimateNoneOldEnough)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 void BM_TrashEstimate(benchmark::State& state) {
-  estimate_against_du(state, orvane::EmptyTrashAction(), home().path + "/.Trash",
-                      home().trash_entries);
+  estimate_against_du(state, orvane::EmptyTrashAction(),
+                      home().path + kPlaces[state.range(0)].trash, home().trash_entries);
 }
-BENCHMARK(BM_TrashEstimate)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TrashEstimate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

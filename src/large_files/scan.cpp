@@ -16,6 +16,7 @@
 #include "large_files/file_guidance.h"
 #include "large_files/review_paths.h"
 #include "large_files/scan_roots.h"
+#include "platform/places.h"
 #include "util/text.h"
 #include "util/utf8.h"
 
@@ -65,6 +66,13 @@ class Walk {
       std::string folder = home_folder;
       if (!folder.ends_with('/')) folder += '/';
       folder += root->folder;
+      if (root->user_folder) {
+        // The layout's own folder; one it skips (outside the home folder, through a link, the
+        // home folder itself) is left out like a missing root.
+        auto placed = platform::named_folder(*root->user_folder);
+        if (!placed) continue;
+        folder = std::move(*placed);
+      }
       struct stat info {};
       if (::stat(folder.c_str(), &info) != 0) continue;  // a missing root is not counted
       stack_.push_back({std::move(folder), &*root, 0});

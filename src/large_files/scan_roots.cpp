@@ -16,9 +16,10 @@ const std::array<ScanRoot, 9> kScanRoots{{
     {".cache/huggingface", "Downloaded AI models", "Hugging Face", kLarge},
     {".claude/projects", "AI history \u2014 protected", "Claude", kSmall},
     {".codex/sessions", "Active history \u2014 protected", "Codex", kSmall},
-    {"Downloads", "Downloads and archives", "Downloads", kLarge},
-    {"Desktop", "Personal files \u2014 review", "Desktop", kLarge},
-    {"Documents", "Personal files \u2014 review", "Documents", kLarge},
+    {"Downloads", "Downloads and archives", "Downloads", kLarge, platform::UserFolder::kDownload},
+    {"Desktop", "Personal files \u2014 review", "Desktop", kLarge, platform::UserFolder::kDesktop},
+    {"Documents", "Personal files \u2014 review", "Documents", kLarge,
+     platform::UserFolder::kDocuments},
 }};
 
 }  // namespace orvane

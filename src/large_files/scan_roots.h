@@ -2,7 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
+
+#include "platform/user_dirs.h"
 
 namespace orvane {
 
@@ -12,6 +15,8 @@ struct ScanRoot {
   std::string_view category;
   std::string_view owner;
   uint64_t threshold_bytes;  // smallest size recorded
+  // The user folder the layout places (platform::named_folder) instead of `folder`, when set.
+  std::optional<platform::UserFolder> user_folder = std::nullopt;
 };
 
 // In walk order.

@@ -5,9 +5,13 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <ctime>
 #include <system_error>
 
+#include "large_files/desktop_trash.h"
 #include "large_files/review_paths.h"
+#include "large_files/review_texts.h"
+#include "platform/platform.h"
 #include "platform/process.h"
 #include "platform/words.h"
 
@@ -77,6 +81,9 @@ int rename_no_replace(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str());
 }
 
+Status move_to_home_trash(const std::vector<LargeFile>& selection);
+Status move_to_desktop_trash(const std::vector<LargeFile>& selection);
+
 Result<std::string> trash_locked(const std::vector<std::string>& ids, const TrashSeams& seams) {
   if (ids.empty() || ids.size() > kMaxIds) return Failure{kSelectCount};
   auto selection = select_files(ids, *seams.registry);
@@ -84,11 +91,31 @@ Result<std::string> trash_locked(const std::vector<std::string>& ids, const Tras
   if (auto open = check_not_open(selection.value(), seams.lsof); !open) {
     return Failure{open.error()};
   }
+  if (platform::layout() == platform::Layout::kLinux) {
+    auto moved = move_to_desktop_trash(selection.value());
+    if (!moved) return Failure{moved.error()};
+  } else {
+    auto moved = move_to_home_trash(selection.value());
+    if (!moved) return Failure{moved.error()};
+  }
+
+  const auto emptied = seams.registry->with_files([](FileRegistry::Files& content) {
+    content.clear();
+    return true;
+  });
+  if (!emptied) return Failure{kFilesBusy};
+  return "Moved " + std::to_string(selection.value().size()) +
+         " files to Trash. You can restore them in " + platform::words().file_manager +
+         ". This has not freed disk space; empty Trash only after reviewing its contents.";
+}
+
+// The macos layout: renamed into the home folder's .Trash.
+Status move_to_home_trash(const std::vector<LargeFile>& selection) {
   auto folder = trash_folder();
   if (!folder) return Failure{folder.error()};
 
   uint64_t moved = 0;
-  for (const LargeFile& file : selection.value()) {
+  for (const LargeFile& file : selection) {
     if (!unchanged(file)) {
       return Failure{"Moved " + std::to_string(moved) +
                      " files to Trash; another file changed. Scan again."};
@@ -106,15 +133,39 @@ Result<std::string> trash_locked(const std::vector<std::string>& ids, const Tras
     }
     ++moved;
   }
+  return Done{};
+}
 
-  const auto emptied = seams.registry->with_files([](FileRegistry::Files& content) {
-    content.clear();
-    return true;
-  });
-  if (!emptied) return Failure{kFilesBusy};
-  return "Moved " + std::to_string(moved) + " files to Trash. You can restore them in " +
-         platform::words().file_manager +
-         ". This has not freed disk space; empty Trash only after reviewing its contents.";
+// The linux layout: into the desktop's home trash, each file with its record. A file on another
+// disk would have to be copied, which a move to the Trash never does: the whole move is refused
+// before anything moves.
+Status move_to_desktop_trash(const std::vector<LargeFile>& selection) {
+  auto trash = DesktopTrash::open(kTrashRedirected);
+  if (!trash) return Failure{trash.error()};
+  for (const LargeFile& file : selection) {
+    struct stat info {};
+    if (::lstat(file.path.c_str(), &info) == 0 && info.st_dev != trash.value().device()) {
+      return Failure{std::string(kOtherDiskStart) + file.name + std::string(kOtherDiskEnd)};
+    }
+  }
+  uint64_t moved = 0;
+  for (const LargeFile& file : selection) {
+    if (!unchanged(file)) {
+      return Failure{"Moved " + std::to_string(moved) +
+                     " files to Trash; another file changed. Scan again."};
+    }
+    const std::string name = "Orvane-" + file.id + "-" + file.name;
+    if (trash.value().taken(name)) {
+      return Failure{"Moved " + std::to_string(moved) +
+                     " files; Trash name collision. Scan again."};
+    }
+    if (auto done = trash.value().move(file.path, name, std::time(nullptr)); !done) {
+      return Failure{"Moved " + std::to_string(moved) + " files to Trash; could not move " +
+                     file.name + ": " + done.error()};
+    }
+    ++moved;
+  }
+  return Done{};
 }
 
 }  // namespace

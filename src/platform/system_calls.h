@@ -15,6 +15,11 @@ namespace orvane::platform {
 // The modification time of `info` to the nanosecond.
 timespec modification_time(const struct stat& info);
 
+// Renames `from` (relative to the open folder `from_dir`) to `to` (relative to `to_dir`) only when
+// nothing exists at `to`. 0 on success, otherwise the errno value; a file system that cannot
+// promise not to replace answers EINVAL or ENOSYS and nothing has moved.
+int rename_without_replacing(int from_dir, const char* from, int to_dir, const char* to);
+
 // The absolute path of the running program, when the system says it.
 std::optional<std::string> executable_path();
 

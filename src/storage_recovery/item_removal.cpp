@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/places.h"
 #include "storage_recovery/file_system.h"
 #include "storage_recovery/storage_rules.h"
 
@@ -26,13 +27,17 @@ bool path_is_canonical(const std::string& path) {
   return path_components(canonical) == path_components(path);
 }
 
-// Every folder between the file and its nearest ancestor named "Caches" is a safe cache folder.
-// Without such an ancestor the walk reaches "/", which is not safe.
+// Every folder between the file and the cache folder is a safe cache folder: up to its nearest
+// ancestor named "Caches" in the macos layout, up to the layout's cache folder itself in the linux
+// one. Without such an ancestor the walk reaches "/", which is not safe.
 bool cache_ancestors_safe(const std::string& path) {
+  const bool macos = platform::layout() == platform::Layout::kMacos;
+  const auto cache = macos ? std::nullopt : platform::cache_folder();
   std::string folder = parent_path(path);
   while (true) {
     const auto name = last_component(folder);
-    if (name && *name == "Caches") return true;
+    if (macos && name && *name == "Caches") return true;
+    if (!macos && cache && path_components(folder) == path_components(*cache)) return true;
     const auto info = read_metadata(folder, /*follow=*/true);
     if (!info || !S_ISDIR(info.value().st_mode) || !is_safe_cache_dir(folder)) return false;
     folder = parent_path(folder);
@@ -145,7 +150,9 @@ Status remove_recovery_item(const RecoveryItem& item) {
 Status remove_empty_cache_dirs() {
   auto home = home_folder();
   if (!home) return Failure{home.error()};
-  const std::string caches = join_path(home.value(), "Library/Caches");
+  const auto place = platform::cache_folder();
+  if (!place) return Done{};
+  const std::string& caches = *place;
   if (!read_metadata(caches, /*follow=*/true)) return Done{};
   auto listed = for_each_entry(caches, [&](std::string_view name, const struct stat& info) {
     const std::string path = join_path(caches, name);

@@ -9,6 +9,8 @@
 #include "storage_recovery/storage_actions.h"
 #include "storage_recovery/storage_format.h"
 #include "storage_recovery/storage_mission_plan.h"
+#include "storage_recovery/storage_texts.h"
+#include "storage_recovery/trash_records.h"
 #include "util/saturating.h"
 
 namespace orvane {
@@ -29,6 +31,9 @@ Result<MissionResult> run_locked(const ActionEstimate& estimate, const StorageSy
       if (auto removed = remove_recovery_item(item); removed) {
         ++removed_count;
         removed_bytes = saturating_add(removed_bytes, item.size);
+        if (auto record = remove_trash_record(item); !record) {
+          errors.push_back(item.name + ": " + std::string(kTrashRecordLeft) + record.error());
+        }
       } else {
         errors.push_back(item.name + ": " + removed.error());
       }

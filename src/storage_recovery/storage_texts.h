@@ -23,4 +23,8 @@ inline constexpr ItemTexts kCacheItemTexts{
     "Temporary file", "Your application can recreate this automatically if it needs it again.",
     "Medium", "The app may open slightly slower the first time after cleaning."};
 
+// A removed item of the desktop Trash whose record could not be removed; the system's
+// description follows.
+inline constexpr std::string_view kTrashRecordLeft = "Removed, but its Trash record was left: ";
+
 }  // namespace orvane

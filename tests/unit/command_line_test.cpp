@@ -35,6 +35,27 @@ class CommandLine : public ::testing::Test {
   ScopedEnv wayland{"WAYLAND_DISPLAY", nullptr};
 };
 
+TEST_F(CommandLine, UnknownLayoutStopsTheAppAndEveryCommandBeforeTheyStart) {
+  for (const char* value : {"windows", "Linux", " macos"}) {
+    ScopedEnv layout("ORVANE_PLATFORM", value);
+    // No arguments is the desktop app's own start.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                                 {"--show", "today"},
+                                                 {"report"},
+                                                 {"invoke", "open_today_window"}}) {
+      const ProcessOutput output = orvane(args);
+      EXPECT_EQ(output.exit_status, 2) << value;
+      EXPECT_EQ(output.standard_output, "") << value;
+      EXPECT_EQ(output.standard_error, "orvane: ORVANE_PLATFORM must be \"macos\" or \"linux\".\n")
+          << value;
+    }
+  }
+  for (const char* value : {"macos", "linux", ""}) {
+    ScopedEnv layout("ORVANE_PLATFORM", value);
+    EXPECT_EQ(orvane({"invoke", "open_today_window"}).exit_status, 0) << value;
+  }
+}
+
 TEST_F(CommandLine, InvokeAnswersOrFailsWithTheSentence) {
   const std::string tray = R"({"healthState":"x","flowRemainingLabel":"","systemScore":)";
   struct Case {

@@ -1,6 +1,7 @@
 #include "platform/system_calls.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -12,6 +13,10 @@ namespace orvane::platform {
 
 timespec modification_time(const struct stat& info) {
   return info.st_mtim;
+}
+
+int rename_without_replacing(int from_dir, const char* from, int to_dir, const char* to) {
+  return ::renameat2(from_dir, from, to_dir, to, RENAME_NOREPLACE) == 0 ? 0 : errno;
 }
 
 std::optional<std::string> executable_path() {
