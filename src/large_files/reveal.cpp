@@ -2,6 +2,7 @@
 
 #include "platform/process.h"
 #include "platform/system_calls.h"
+#include "platform/words.h"
 
 namespace orvane {
 
@@ -16,7 +17,10 @@ Status reveal(const std::string& id, FileRegistry& registry) {
   // The lock is released before the tool runs.
   const auto output = run_process(platform::reveal_tool(), {"-R", found->value()});
   if (!output) return Failure{output.error()};
-  if (!output->succeeded) return Failure{"Finder could not reveal the file"};
+  if (!output->succeeded) {
+    return Failure{platform::capitalized(platform::words().file_manager) +
+                   " could not reveal the file"};
+  }
   return Done{};
 }
 

@@ -12,6 +12,7 @@
 #include "large_files/review_texts.h"
 #include "platform/platform.h"
 #include "platform/process.h"
+#include "platform/words.h"
 #include "storage_recovery/file_system.h"
 #include "storage_recovery/held_folder.h"
 #include "storage_recovery/storage_places.h"
@@ -119,8 +120,8 @@ Result<std::string> trash_locked(const std::vector<std::string>& ids, const Tras
   });
   if (!emptied) return Failure{kFilesBusy};
   return "Moved " + std::to_string(selection.value().size()) +
-         " files to Trash. You can restore them in Finder. This has not freed disk space; empty "
-         "Trash only after reviewing its contents.";
+         " files to Trash. You can restore them in " + platform::words().file_manager +
+         ". This has not freed disk space; empty Trash only after reviewing its contents.";
 }
 
 // The macos layout: renamed into the home folder's .Trash.

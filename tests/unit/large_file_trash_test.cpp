@@ -433,6 +433,12 @@ TEST_F(RevealLargeFile, FailuresAndUnknownIds) {
   const auto failed = reveal(ids.at("a.zip"), registry);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "Finder could not reveal the file");
+  {
+    testing::ScopedLayout linux_layout(platform::Layout::kLinux, "the file manager");
+    const auto failed_on_linux = reveal(ids.at("a.zip"), registry);
+    ASSERT_FALSE(failed_on_linux);
+    EXPECT_EQ(failed_on_linux.error(), "The file manager could not reveal the file");
+  }
 
   ::unlink((tools.path() + "/open").c_str());
   const auto missing = reveal(ids.at("a.zip"), registry);

@@ -42,12 +42,12 @@ class ScopedEnv {
   std::string old_value_;
 };
 
-// Sets the process's layout for the life of the object, then restores the one before.
+// Sets the process's layout (and the file manager's name the linux layout uses) for the life of
+// the object, then restores the layout before. Every unit test starts with the macOS layout: the
+// sentences the tests pin are the macOS layout's unless a test chooses the linux layout.
 class ScopedLayout {
  public:
-  explicit ScopedLayout(platform::Layout layout) : old_(platform::layout()) {
-    platform::set_layout(layout);
-  }
+  explicit ScopedLayout(platform::Layout layout, std::string file_manager = "Files");
   ~ScopedLayout() { platform::set_layout(old_); }
   ScopedLayout(const ScopedLayout&) = delete;
   ScopedLayout& operator=(const ScopedLayout&) = delete;
