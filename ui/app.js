@@ -14,6 +14,8 @@ import {
   setRenderHandler,
 } from "./shared.js";
 import { renderToday } from "./today_view.js";
+import { historyState, loadHistory } from "./history_chart.js";
+import { attachSettingsListeners, loadSettings, settingsState, settingsViewHtml } from "./settings_view.js";
 
 const REFRESH_INTERVAL_MS = 60_000;
 const MISSED_CHECK = "The last live check missed. Orvane will try again when reopened or refreshed.";
@@ -22,7 +24,14 @@ const root = document.getElementById("app");
 if (!root) throw new Error("Orvane root element is missing.");
 
 function renderCurrentView() {
+  if (pageState.view === "settings") {
+    root.innerHTML = settingsViewHtml();
+    attachSettingsListeners(root, renderCurrentView);
+    return;
+  }
   if (!pageState.report) return;
+  // The Today view's chart asks for its rows the first time it is drawn.
+  if (pageState.view === "today" && !historyState.loaded) loadHistory(renderCurrentView);
   if (pageState.view === "today") renderToday(root, pageState.report);
   else renderQuick(root, pageState.report);
 }
@@ -55,6 +64,9 @@ async function refresh({ keepExisting = false, quiet = false } = {}) {
 
     pageState.report = report;
     renderCurrentView();
+    // The day's story and the user's settings follow the report; each draws again when it comes.
+    if (pageState.view === "today") loadHistory(renderCurrentView);
+    if (settingsState.values === null) loadSettings(renderCurrentView);
     invoke("update_tray_score", {
       systemScore: report.systemScore,
       healthState: report.healthState,
@@ -88,6 +100,7 @@ function activate() {
 
 function show(view) {
   pageState.view = view;
+  if (view === "today") loadHistory(renderCurrentView);
   if (!pageState.report) {
     activate();
     return;

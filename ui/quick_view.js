@@ -4,10 +4,11 @@
 import { applicationKey, careActionText, careSuggestion, domainNeedsCare } from "./care_state.js";
 import { DOMAINS, greeting, iconHtml, scoreRingHtml } from "./marks.js";
 import { escapeHtml, invoke, pageState, renderCurrentView } from "./shared.js";
+import { greetingName, openSettings } from "./settings_view.js";
 
 export function renderQuick(root, report) {
   const state = String(report.healthState ?? "");
-  const heading = state === "critical" ? "Care is needed soon." : `${greeting()}, Morwick.`;
+  const heading = state === "critical" ? "Care is needed soon." : `${greeting()}, ${greetingName("Morwick")}.`;
   const line =
     state === "healthy"
       ? "You're good to keep working."
@@ -19,7 +20,7 @@ export function renderQuick(root, report) {
 
   root.innerHTML = `<main class="quick-shell" data-state="${escapeHtml(state)}">
     <section class="quick-card" aria-label="Orvane Companion">
-      <span class="quick-gear" aria-hidden="true">\u2699</span>
+      <button type="button" id="settings-button" class="quick-gear" aria-label="Settings" title="Settings"><span aria-hidden="true">\u2699</span></button>
       <div class="quick-hero">
         ${scoreRingHtml(report.systemScore, "quick-ring")}
         <div class="quick-hero-copy">
@@ -41,6 +42,7 @@ export function renderQuick(root, report) {
     </section>
   </main>`;
 
+  root.querySelector("#settings-button")?.addEventListener("click", () => openSettings("quick", renderCurrentView));
   root.querySelector("#open-today-button")?.addEventListener("click", () => {
     pageState.view = "today";
     pageState.selectedApplication = null;

@@ -22,6 +22,8 @@ import {
   runCareAction,
 } from "./care_actions.js";
 import { DOMAINS, greeting, iconHtml, scoreRingHtml } from "./marks.js";
+import { domainTrendHtml, historyPanelHtml } from "./history_chart.js";
+import { greetingName } from "./settings_view.js";
 import { escapeHtml, pageState, renderCurrentView, requestRefresh } from "./shared.js";
 
 const NO_ACTION_NEEDED = "No action needed right now.";
@@ -62,7 +64,7 @@ function summaryHtml(report) {
     <section class="today-hero" aria-label="Today's score">
       ${scoreRingHtml(report.systemScore, "today-ring")}
       <div class="hero-copy">
-        <h1>${escapeHtml(greeting())}, Morwick.</h1>
+        <h1>${escapeHtml(greeting())}, ${escapeHtml(greetingName("Morwick"))}.</h1>
         <p class="hero-line">${line}</p>
       </div>
       <div class="summary-time">
@@ -72,8 +74,9 @@ function summaryHtml(report) {
       </div>
     </section>
     <section class="today-status-grid" aria-label="System status">
-      ${DOMAINS.map((domain) => statusCardHtml(domain, report[domain.key])).join("")}
+      ${DOMAINS.map((domain) => statusCardHtml(domain, report[domain.key], report)).join("")}
     </section>
+    ${historyPanelHtml(report)}
     ${recoveryCheckPanelHtml()}
     <div class="today-panels">
       ${usageListHtml(report)}
@@ -93,7 +96,7 @@ function firstNonEmpty(...texts) {
   return texts.find((text) => typeof text === "string" && text !== "") ?? "";
 }
 
-function statusCardHtml(domain, health = {}) {
+function statusCardHtml(domain, health = {}, report = {}) {
   const care = domainNeedsCare(health);
   const mark = care ? "needs-care" : "ok";
   const word = care ? "Needs attention" : "Good";
@@ -112,6 +115,7 @@ function statusCardHtml(domain, health = {}) {
     </div>
     <p class="status-card-text">${escapeHtml(text)}</p>
     <p class="metric-line">${escapeHtml(metric)}${percent}</p>
+    ${domainTrendHtml(domain.key, care, report)}
     <details class="why-disclosure">
       <summary>Why?</summary>
       <p>${escapeHtml(text)}</p>

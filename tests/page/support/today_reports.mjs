@@ -16,6 +16,18 @@ export function recoveryCheck(cpuPercent = 40) {
   };
 }
 
+// The settings as get_settings answers them on a fresh machine.
+export function defaultSettings() {
+  return {
+    greetingName: "",
+    notifyCritical: true,
+    notifyLowSpace: true,
+    notifyFocus: true,
+    sampleMinutes: 5,
+    startAtLogin: false,
+  };
+}
+
 // What the native side answers for a page showing `report`, with `overrides` on top.
 export function answersFor(report, overrides = {}) {
   return {
@@ -24,6 +36,8 @@ export function answersFor(report, overrides = {}) {
     open_today_window: { result: null },
     get_orvane_missions: { result: { topMission: null } },
     check_recovery: { result: recoveryCheck() },
+    get_history: { result: [] },
+    get_settings: { result: defaultSettings() },
     ...overrides,
   };
 }
