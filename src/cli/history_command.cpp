@@ -28,8 +28,9 @@ std::string rows_text(const std::vector<HistoryRow>& rows) {
     std::string score = std::to_string(row.system_score);
     std::string state = row.health_state;
     std::string focus = std::to_string(row.flow_remaining_minutes) + "m";
-    out += local_minute(row.at) + "  " + score + std::string(7 - std::min<size_t>(score.size(), 6), ' ') +
-           state + std::string(11 - std::min<size_t>(state.size(), 10), ' ') + focus +
+    out += local_minute(row.at) + "  " + score +
+           std::string(7 - std::min<size_t>(score.size(), 6), ' ') + state +
+           std::string(11 - std::min<size_t>(state.size(), 10), ' ') + focus +
            std::string(12 - std::min<size_t>(focus.size(), 11), ' ') +
            terminal_safe(row.top_application) + "\n";
   }

@@ -4,7 +4,8 @@ namespace orvane {
 
 BackgroundSampler::BackgroundSampler(History& history, SettingsStore& settings, WorkerPool& pool,
                                      Sample sample, ReadPower read_power)
-    : shared_(std::make_shared<Shared>(history, settings, std::move(sample), std::move(read_power))),
+    : shared_(
+          std::make_shared<Shared>(history, settings, std::move(sample), std::move(read_power))),
       pool_(pool) {}
 
 void BackgroundSampler::tick() {

@@ -19,8 +19,9 @@ class BackgroundSampler {
   using Sample = std::function<Result<TodayOrvane>()>;
   using ReadPower = std::function<platform::PowerState()>;
 
-  BackgroundSampler(History& history, SettingsStore& settings, WorkerPool& pool, Sample sample,
-                    ReadPower read_power = [] { return platform::read_power_state(); });
+  BackgroundSampler(
+      History& history, SettingsStore& settings, WorkerPool& pool, Sample sample,
+      ReadPower read_power = [] { return platform::read_power_state(); });
 
   // Call every minute or so, from any one thread. Starts a sample on the pool when one is due and
   // none is running.

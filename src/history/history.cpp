@@ -82,8 +82,8 @@ struct History::Shared {
     lowest = lowest_now ? lowest_now.value() : std::nullopt;
   }
 
-  Status append(const HistoryRow& row) {
-    std::lock_guard file(file_mutex);
+  // With file_mutex held.
+  Status append_locked(const HistoryRow& row) {
     HistoryStore* opened = open_locked();
     if (opened == nullptr) return Failure{*current_paused()};
     if (auto appended = opened->append(row); !appended) {
@@ -99,6 +99,17 @@ struct History::Shared {
     }
     if (row.at >= day && (!lowest || row.system_score < *lowest)) lowest = row.system_score;
     return Done{};
+  }
+
+  // Appends the report's row and tells the observer, both under the file's lock: whoever reads
+  // the rows afterwards knows the observer has been told of each of them.
+  Status record(const TodayOrvane& report) {
+    const HistoryRow row = history_row_from(report, clock());
+    std::lock_guard file(file_mutex);
+    Status appended = append_locked(row);
+    // The notices go by the report even when history is paused.
+    recorded(report, row.at);
+    return appended;
   }
 
   std::optional<std::string> current_paused() const {
@@ -173,20 +184,14 @@ void History::start() {
 void History::record(const TodayOrvane& report) {
   pool_.submit(
       [shared = shared_, report]() -> WorkResult {
-        const HistoryRow row = history_row_from(report, shared->clock());
-        (void)shared->append(row);
-        // The notices go by the report even when history is paused.
-        shared->recorded(report, row.at);
+        (void)shared->record(report);
         return std::string();
       },
       [](WorkResult) {});
 }
 
 Status History::record_and_wait(const TodayOrvane& report) {
-  const HistoryRow row = history_row_from(report, shared_->clock());
-  Status appended = shared_->append(row);
-  shared_->recorded(report, row.at);
-  return appended;
+  return shared_->record(report);
 }
 
 void History::set_report_observer(ReportObserver observer) {
@@ -233,7 +238,9 @@ Status History::clear() {
   return Done{};
 }
 
-std::optional<std::string> History::paused() const { return shared_->current_paused(); }
+std::optional<std::string> History::paused() const {
+  return shared_->current_paused();
+}
 
 std::optional<uint8_t> History::lowest_today() const {
   std::lock_guard lock(shared_->state_mutex);

@@ -57,7 +57,9 @@ class Statement {
   int code_ = SQLITE_OK;
 };
 
-Status failed(int code) { return Failure{history_failure(code)}; }
+Status failed(int code) {
+  return Failure{history_failure(code)};
+}
 
 Status execute(sqlite3* db, std::string_view sql) {
   const std::string text(sql);
@@ -81,7 +83,8 @@ std::optional<int> column_percent(sqlite3_stmt* statement, int column) {
 Status migrate(sqlite3* db) {
   if (auto begun = execute(db, "BEGIN IMMEDIATE"); !begun) return begun;
   auto run = [db]() -> Status {
-    if (auto made = execute(db, "CREATE TABLE IF NOT EXISTS schema_version(version INTEGER NOT NULL)");
+    if (auto made =
+            execute(db, "CREATE TABLE IF NOT EXISTS schema_version(version INTEGER NOT NULL)");
         !made)
       return made;
     Statement read(db, "SELECT version FROM schema_version");
@@ -99,14 +102,15 @@ Status migrate(sqlite3* db) {
     if (version == kHistorySchemaVersion) return Done{};
     if (version == 0) {
       if (auto made = execute(db, kCreateVersion1); !made) return made;
-      if (auto set = execute(db, "INSERT INTO schema_version(version) VALUES (1)"); !set) return set;
+      if (auto set = execute(db, "INSERT INTO schema_version(version) VALUES (1)"); !set)
+        return set;
       version = 1;
     }
     for (; version < kHistorySchemaVersion; ++version) {
       if (auto stepped_up = execute(db, kMigrations[version - 1]); !stepped_up) return stepped_up;
     }
-    return execute(db, "UPDATE schema_version SET version = " +
-                           std::to_string(kHistorySchemaVersion));
+    return execute(db,
+                   "UPDATE schema_version SET version = " + std::to_string(kHistorySchemaVersion));
   };
   Status done = run();
   if (!done) {
@@ -147,10 +151,10 @@ bool history_file_damaged(const std::string& sentence) {
 
 Result<std::unique_ptr<HistoryStore>> HistoryStore::open(const std::string& path) {
   sqlite3* db = nullptr;
-  int code = sqlite3_open_v2(path.c_str(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX |
-                                 SQLITE_OPEN_NOFOLLOW,
-                             nullptr);
+  int code = sqlite3_open_v2(
+      path.c_str(), &db,
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+      nullptr);
   if (code != SQLITE_OK) {
     sqlite3_close(db);
     return Failure{history_failure(code)};
@@ -163,17 +167,20 @@ Result<std::unique_ptr<HistoryStore>> HistoryStore::open(const std::string& path
   Statement wal(db, "PRAGMA journal_mode=WAL");
   if (wal.code() != SQLITE_OK) return Failure{history_failure(wal.code())};
   if (int stepped = wal.step(); stepped != SQLITE_ROW) return Failure{history_failure(stepped)};
-  if (auto synced = execute(db, "PRAGMA synchronous=NORMAL"); !synced) return Failure{synced.error()};
+  if (auto synced = execute(db, "PRAGMA synchronous=NORMAL"); !synced)
+    return Failure{synced.error()};
   if (auto migrated = migrate(db); !migrated) return Failure{migrated.error()};
   return store;
 }
 
-HistoryStore::~HistoryStore() { sqlite3_close(db_); }
+HistoryStore::~HistoryStore() {
+  sqlite3_close(db_);
+}
 
 Status HistoryStore::append(const HistoryRow& row) {
-  Statement insert(db_, (std::string("INSERT INTO samples(") + kColumns +
-                         ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?)")
-                            .c_str());
+  Statement insert(
+      db_, (std::string("INSERT INTO samples(") + kColumns + ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?)")
+               .c_str());
   if (insert.code() != SQLITE_OK) return failed(insert.code());
   insert.bind(1, row.at);
   insert.bind(2, int64_t{row.system_score});
@@ -192,9 +199,9 @@ Status HistoryStore::append(const HistoryRow& row) {
 }
 
 Result<std::vector<HistoryRow>> HistoryStore::rows_since(int64_t since) {
-  Statement select(db_, (std::string("SELECT ") + kColumns +
-                         " FROM samples WHERE at >= ? ORDER BY at, rowid")
-                            .c_str());
+  Statement select(
+      db_, (std::string("SELECT ") + kColumns + " FROM samples WHERE at >= ? ORDER BY at, rowid")
+               .c_str());
   if (select.code() != SQLITE_OK) return Failure{history_failure(select.code())};
   select.bind(1, since);
   std::vector<HistoryRow> rows;
@@ -214,7 +221,8 @@ Result<std::vector<HistoryRow>> HistoryStore::rows_since(int64_t since) {
     row.memory_percent = column_percent(s, 7);
     row.processor_percent = column_percent(s, 8);
     row.storage_percent = column_percent(s, 9);
-    row.flow_remaining_minutes = static_cast<uint32_t>(std::max<int64_t>(0, sqlite3_column_int64(s, 10)));
+    row.flow_remaining_minutes =
+        static_cast<uint32_t>(std::max<int64_t>(0, sqlite3_column_int64(s, 10)));
     row.top_application = column_text(s, 11);
     rows.push_back(std::move(row));
   }
@@ -229,7 +237,9 @@ Result<int64_t> HistoryStore::prune_before(int64_t before) {
   return static_cast<int64_t>(sqlite3_changes(db_));
 }
 
-Status HistoryStore::clear() { return execute(db_, "DELETE FROM samples"); }
+Status HistoryStore::clear() {
+  return execute(db_, "DELETE FROM samples");
+}
 
 Result<std::optional<uint8_t>> HistoryStore::lowest_since(int64_t since) {
   Statement lowest(db_, "SELECT MIN(score) FROM samples WHERE at >= ?");

@@ -1,13 +1,14 @@
 #include "history/notices.h"
 
-#include <ctime>
-
 #include <cstdio>
+#include <ctime>
 
 namespace orvane {
 namespace {
 
-size_t index_of(NoticeKind kind) { return static_cast<size_t>(kind); }
+size_t index_of(NoticeKind kind) {
+  return static_cast<size_t>(kind);
+}
 
 bool low_on_space(const platform::VolumeSpace& space) {
   if (space.total_bytes == 0) return false;
@@ -30,7 +31,7 @@ Notice critical_notice() {
 
 Notice low_space_notice(const platform::VolumeSpace& space) {
   const int percent = static_cast<int>(static_cast<double>(space.free_bytes) * 100.0 /
-                                        static_cast<double>(space.total_bytes));
+                                       static_cast<double>(space.total_bytes));
   return {NoticeKind::kLowSpace, "Storage is almost full.",
           "Only " + gigabytes(space.free_bytes) + " (" + std::to_string(percent) +
               "%) is free on your data volume. Open Today to see what can go."};

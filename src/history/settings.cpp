@@ -39,7 +39,8 @@ std::optional<std::string> greeting_name_fault(const nlohmann::json& value) {
   const auto& name = value.get_ref<const std::string&>();
   if (describe_invalid_utf8(name)) return "The greeting name must be valid text.";
   for (unsigned char c : name) {
-    if (c < 0x20 || c == 0x7f) return "The greeting name cannot hold line breaks or control characters.";
+    if (c < 0x20 || c == 0x7f)
+      return "The greeting name cannot hold line breaks or control characters.";
   }
   if (code_points(name) > kMaxGreetingNameCharacters) {
     return "The greeting name can be at most " + std::to_string(kMaxGreetingNameCharacters) +

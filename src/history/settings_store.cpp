@@ -44,7 +44,8 @@ Result<Settings> SettingsStore::change(const nlohmann::json& changes) {
   if (!config) return Failure{config.error()};
   Settings stored = after.value();
   stored.start_at_login = false;  // the login item says it, not the file
-  if (auto written = write_file_atomically(config.value(), kSettingsFileName, settings_json(stored));
+  if (auto written =
+          write_file_atomically(config.value(), kSettingsFileName, settings_json(stored));
       !written) {
     return Failure{written.error()};
   }

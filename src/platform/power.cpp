@@ -48,10 +48,12 @@ PowerState read_power_state(const std::string& folder) {
       if (read_attribute(supply, "status") == "Discharging") battery_discharging = true;
       const std::string capacity = read_attribute(supply, "capacity");
       int percent = 0;
-      auto [end, error] = std::from_chars(capacity.data(), capacity.data() + capacity.size(), percent);
+      auto [end, error] =
+          std::from_chars(capacity.data(), capacity.data() + capacity.size(), percent);
       if (error == std::errc() && end == capacity.data() + capacity.size() && percent >= 0 &&
           percent <= 100) {
-        if (!state.battery_percent || percent < *state.battery_percent) state.battery_percent = percent;
+        if (!state.battery_percent || percent < *state.battery_percent)
+          state.battery_percent = percent;
       }
     }
     close(supply);

@@ -22,7 +22,8 @@ bool fits(ArgumentType type, const nlohmann::json& value) {
         return value.get<int64_t>() >= 0 && value.get<int64_t>() <= 255;
       return false;
     case ArgumentType::kHours:
-      if (value.is_number_unsigned()) return value.get<uint64_t>() >= 1 && value.get<uint64_t>() <= 720;
+      if (value.is_number_unsigned())
+        return value.get<uint64_t>() >= 1 && value.get<uint64_t>() <= 720;
       if (value.is_number_integer())
         return value.get<int64_t>() >= 1 && value.get<int64_t>() <= 720;
       return false;

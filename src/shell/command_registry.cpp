@@ -33,13 +33,13 @@ void register_commands(CommandDispatcher& dispatcher, Desktop& desktop, History*
                                                  args["target"].get_ref<const std::string&>());
     return sentence ? CommandAnswer(json_quote(sentence.value())) : Failure{sentence.error()};
   });
-  dispatcher.register_operation("update_tray_score", [&desktop,
-                                                       history](const nlohmann::json& args) {
-    const auto lowest = history != nullptr ? history->lowest_today() : std::nullopt;
-    return null_or_failure(update_tray_score(desktop, args["systemScore"].get<uint8_t>(),
-                                             args["healthState"].get_ref<const std::string&>(),
-                                             lowest));
-  });
+  dispatcher.register_operation(
+      "update_tray_score", [&desktop, history](const nlohmann::json& args) {
+        const auto lowest = history != nullptr ? history->lowest_today() : std::nullopt;
+        return null_or_failure(update_tray_score(desktop, args["systemScore"].get<uint8_t>(),
+                                                 args["healthState"].get_ref<const std::string&>(),
+                                                 lowest));
+      });
   dispatcher.register_operation("open_today_window", [&desktop](const nlohmann::json&) {
     show_today(desktop);
     return CommandAnswer(std::string(kNull));

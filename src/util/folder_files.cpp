@@ -13,7 +13,9 @@
 namespace orvane {
 namespace {
 
-std::string why(int error) { return std::strerror(error); }
+std::string why(int error) {
+  return std::strerror(error);
+}
 
 bool write_all(int fd, std::string_view content) {
   while (!content.empty()) {

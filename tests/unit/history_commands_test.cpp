@@ -1,5 +1,7 @@
 // The history and settings commands as the page and the command line reach them.
 
+#include "shell/history_commands.h"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -9,7 +11,6 @@
 #include "recording_desktop.h"
 #include "shell/blocking_call.h"
 #include "shell/command_registry.h"
-#include "shell/history_commands.h"
 #include "shell/window_control.h"
 #include "test_support.h"
 #include "util/process.h"
@@ -36,15 +37,13 @@ TodayOrvane report_scoring(uint8_t score, int64_t at) {
 
 class HistoryCommands : public ::testing::Test {
  protected:
-  HistoryCommands() {
-    register_history_commands(dispatcher, history, settings);
-  }
+  HistoryCommands() { register_history_commands(dispatcher, history, settings); }
   ScratchFolder home;
   std::ostringstream errors;
   WorkerPool pool{2};
   History history{home.path() + "/data/orvane", pool, errors};
-  SettingsStore settings{{home.path() + "/config/orvane", home.path() + "/config/autostart",
-                          "/usr/bin/orvane"}};
+  SettingsStore settings{
+      {home.path() + "/config/orvane", home.path() + "/config/autostart", "/usr/bin/orvane"}};
   CommandDispatcher dispatcher{pool};
 };
 
@@ -58,8 +57,8 @@ TEST_F(HistoryCommands, GetHistoryAnswersTheRecordedRowsAndClearHistoryEmptiesTh
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0]["systemScore"], 41);
   EXPECT_EQ(rows[0]["browser"], "care");
-  EXPECT_EQ(json::parse(call_and_wait(dispatcher, "get_history", json{{"hours", 3}}).value()).size(),
-            2u);
+  EXPECT_EQ(
+      json::parse(call_and_wait(dispatcher, "get_history", json{{"hours", 3}}).value()).size(), 2u);
 
   auto refused = call_and_wait(dispatcher, "clear_history", json::object(), Changes::kRefuse);
   ASSERT_FALSE(refused);
@@ -133,9 +132,10 @@ TEST_F(HistoryCommandLine, PrintsTheRowsAsTextJsonOrCsv) {
   EXPECT_NE(as_text.standard_output.find("  41     critical   120m"), std::string::npos)
       << as_text.standard_output;
 
-  for (const auto& bad : std::vector<std::vector<std::string>>{
-           {"history", "--hours", "0"}, {"history", "--hours", "721"}, {"history", "--json", "--csv"},
-           {"history", "--hours"}}) {
+  for (const auto& bad : std::vector<std::vector<std::string>>{{"history", "--hours", "0"},
+                                                               {"history", "--hours", "721"},
+                                                               {"history", "--json", "--csv"},
+                                                               {"history", "--hours"}}) {
     EXPECT_EQ(orvane(bad).exit_status, 2) << bad.back();
   }
 }

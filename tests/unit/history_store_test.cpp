@@ -114,14 +114,15 @@ TEST(HistoryStore, PrunesOnlyRowsOlderThanTheCut) {
 TEST(HistoryStore, MigratesAVersionOneFileAndKeepsItsRows) {
   ScratchFolder folder;
   const std::string path = folder.path() + "/old.sqlite3";
-  run_sql(path,
-          "CREATE TABLE schema_version(version INTEGER NOT NULL);"
-          "INSERT INTO schema_version VALUES (1);"
-          "CREATE TABLE samples(at INTEGER NOT NULL, score INTEGER NOT NULL, health TEXT NOT NULL,"
-          " applications TEXT NOT NULL, memory TEXT NOT NULL, processor TEXT NOT NULL,"
-          " browser TEXT NOT NULL, memory_percent INTEGER, processor_percent INTEGER,"
-          " flow_minutes INTEGER NOT NULL);"
-          "INSERT INTO samples VALUES (500, 66, 'attention', 'ok', 'care', 'ok', 'ok', 80, 20, 45);");
+  run_sql(
+      path,
+      "CREATE TABLE schema_version(version INTEGER NOT NULL);"
+      "INSERT INTO schema_version VALUES (1);"
+      "CREATE TABLE samples(at INTEGER NOT NULL, score INTEGER NOT NULL, health TEXT NOT NULL,"
+      " applications TEXT NOT NULL, memory TEXT NOT NULL, processor TEXT NOT NULL,"
+      " browser TEXT NOT NULL, memory_percent INTEGER, processor_percent INTEGER,"
+      " flow_minutes INTEGER NOT NULL);"
+      "INSERT INTO samples VALUES (500, 66, 'attention', 'ok', 'care', 'ok', 'ok', 80, 20, 45);");
   auto store = open_store(path);
   ASSERT_TRUE(store);
   ASSERT_TRUE(store->append(row_at(600, 90)));
@@ -192,7 +193,9 @@ TodayOrvane report_with(uint8_t score, HealthState state, int64_t at) {
   report.application_health.label = "ok";
   report.browser_health.label = "Healthy";
   report.flow_remaining_minutes = 52;
-  report.top_applications.push_back(ApplicationImpact{.name = "Xcode"});
+  ApplicationImpact top;
+  top.name = "Xcode";
+  report.top_applications.push_back(top);
   return report;
 }
 
@@ -278,15 +281,16 @@ TEST_F(PausedHistory, AFolderOrvaneMayNotWriteInPausesHistory) {
     std::ostringstream said;
     History history(locked + "/orvane", child_pool, said, [] { return int64_t{1'700'000'000}; });
     auto recorded = history.record_and_wait(report_with(80, HealthState::healthy, 1'700'000'000));
-    const std::string answer = (recorded ? std::string("recorded") : recorded.error()) + "|" +
-                               said.str();
+    const std::string answer =
+        (recorded ? std::string("recorded") : recorded.error()) + "|" + said.str();
     (void)!write(pipe_ends[1], answer.data(), answer.size());
     _exit(0);
   }
   close(pipe_ends[1]);
   std::string answer;
   char buffer[512];
-  for (ssize_t got; (got = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, got);
+  for (ssize_t got; (got = read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
+    answer.append(buffer, got);
   close(pipe_ends[0]);
   int status = 0;
   waitpid(child, &status, 0);

@@ -43,13 +43,17 @@ TEST(NoticePolicy, CriticalNeedsTwoSamplesInARowAndThenWaitsAnHour) {
   const Settings settings;
   const auto C = HealthState::critical;
   // critical, healthy, critical, critical (notice), critical, ..., an hour later (notice again)
-  for (auto [at, state] : std::vector<std::pair<int64_t, HealthState>>{
-           {0, C}, {300, HealthState::healthy}, {600, C}, {900, C}, {1200, C}, {4400, C},
-           {4500, C}}) {
+  for (auto [at, state] : std::vector<std::pair<int64_t, HealthState>>{{0, C},
+                                                                       {300, HealthState::healthy},
+                                                                       {600, C},
+                                                                       {900, C},
+                                                                       {1200, C},
+                                                                       {4400, C},
+                                                                       {4500, C}}) {
     center.consider(sample(at, state), settings);
   }
-  ASSERT_EQ(kinds(desk.delivered), (std::vector<NoticeKind>{NoticeKind::kCritical,
-                                                            NoticeKind::kCritical}));
+  ASSERT_EQ(kinds(desk.delivered),
+            (std::vector<NoticeKind>{NoticeKind::kCritical, NoticeKind::kCritical}));
   EXPECT_EQ(desk.delivered[0].title, "Care is needed soon.");
   EXPECT_EQ(errors.str(), "");
 }
@@ -76,8 +80,7 @@ TEST(NoticePolicy, LowSpaceAndShortFocusByTheirThresholds) {
                 {NoticeKind::kLowSpace}},  // under 10 %
            Case{sample(0, H, 200, true, platform::VolumeSpace{100 * kGiB, 1000 * kGiB}), {}},
            Case{sample(0, H, 200, true, std::nullopt), {}},
-           Case{sample(0, H, 29, true), {NoticeKind::kFocus}},
-           Case{sample(0, H, 30, true), {}},
+           Case{sample(0, H, 29, true), {NoticeKind::kFocus}}, Case{sample(0, H, 30, true), {}},
            Case{sample(0, H, 10, false), {}},  // outside the working day
        }) {
     NoticePolicy policy;
@@ -88,7 +91,8 @@ TEST(NoticePolicy, LowSpaceAndShortFocusByTheirThresholds) {
   const auto low = policy.consider(
       sample(0, H, 200, false, platform::VolumeSpace{5 * kGiB, 100 * kGiB}), Settings{}, false);
   ASSERT_EQ(low.size(), 1u);
-  EXPECT_EQ(low[0].body, "Only 5.0 GB (5%) is free on your data volume. Open Today to see what can go.");
+  EXPECT_EQ(low[0].body,
+            "Only 5.0 GB (5%) is free on your data volume. Open Today to see what can go.");
 }
 
 TEST(NoticePolicy, AKindSwitchedOffStaysQuiet) {
@@ -97,7 +101,8 @@ TEST(NoticePolicy, AKindSwitchedOffStaysQuiet) {
   settings.notify_focus = false;
   NoticePolicy policy;
   (void)policy.consider(sample(0, HealthState::critical, 10, true), settings, false);
-  EXPECT_TRUE(policy.consider(sample(60, HealthState::critical, 10, true), settings, false).empty());
+  EXPECT_TRUE(
+      policy.consider(sample(60, HealthState::critical, 10, true), settings, false).empty());
 }
 
 TEST(NoticeCenter, AMissingServiceIsSaidOnceAndNothingElseHappens) {
@@ -105,7 +110,8 @@ TEST(NoticeCenter, AMissingServiceIsSaidOnceAndNothingElseHappens) {
   desk.refusal = "Orvane cannot show notifications, because no notification service answered.";
   std::ostringstream errors;
   NoticeCenter center(desk, errors);
-  for (int64_t at : {0, 60, 7200, 7260}) center.consider(sample(at, HealthState::critical), Settings{});
+  for (int64_t at : {0, 60, 7200, 7260})
+    center.consider(sample(at, HealthState::critical), Settings{});
   EXPECT_EQ(errors.str(), *desk.refusal + "\n");
 }
 
@@ -117,10 +123,10 @@ TEST(WorkingDay, WeekdaysFromNineToFiveLocalTime) {
   };
   UtcZone utc;
   // 2023-11-14 was a Tuesday; 2023-11-18 a Saturday.
-  EXPECT_TRUE(in_working_day(1'699'952'400));    // Tue 09:00
-  EXPECT_FALSE(in_working_day(1'699'952'399));   // Tue 08:59:59
-  EXPECT_FALSE(in_working_day(1'699'981'200));   // Tue 17:00
-  EXPECT_FALSE(in_working_day(1'700'298'000));   // Sat 09:00
+  EXPECT_TRUE(in_working_day(1'699'952'400));   // Tue 09:00
+  EXPECT_FALSE(in_working_day(1'699'952'399));  // Tue 08:59:59
+  EXPECT_FALSE(in_working_day(1'699'981'200));  // Tue 17:00
+  EXPECT_FALSE(in_working_day(1'700'298'000));  // Sat 09:00
 }
 
 }  // namespace

@@ -55,8 +55,8 @@ TEST(Settings, EachBadValueIsAnsweredWithItsOwnSentence) {
 }
 
 TEST(Settings, GoodValuesChangeOnlyTheirFields) {
-  auto applied = apply_settings(Settings{}, {{"greetingName", "Zoë"}, {"sampleMinutes", 0},
-                                             {"notifyFocus", false}});
+  auto applied = apply_settings(
+      Settings{}, {{"greetingName", "Zoë"}, {"sampleMinutes", 0}, {"notifyFocus", false}});
   ASSERT_TRUE(applied) << applied.error();
   Settings expected;
   expected.greeting_name = "Zoë";
@@ -72,8 +72,7 @@ TEST(Settings, ADamagedFileCostsOnlyWhatCannotBeRead) {
   EXPECT_EQ(settings_from_file("not json"), Settings{});
   Settings expected;
   expected.sample_minutes = 60;
-  EXPECT_EQ(settings_from_file(R"({"sampleMinutes":60,"notifyCritical":"maybe","x":1})"),
-            expected);
+  EXPECT_EQ(settings_from_file(R"({"sampleMinutes":60,"notifyCritical":"maybe","x":1})"), expected);
 }
 
 class SettingsStoreTest : public ::testing::Test {

@@ -9,8 +9,8 @@
 #include "shell/gtk/notifications.h"
 #include "shell/gtk/single_instance.h"
 #include "shell/history_commands.h"
-#include "today/read_today_orvane.h"
 #include "shell/window_control.h"
+#include "today/read_today_orvane.h"
 #include "util/worker_pool.h"
 
 namespace orvane::gtk {

@@ -32,8 +32,9 @@ class LibnotifyDesk final : public NoticeDesk {
     NotifyNotification* shown =
         notify_notification_new(notice.title.c_str(), notice.body.c_str(), "orvane");
     notify_notification_set_app_name(shown, "Orvane");
-    notify_notification_set_urgency(
-        shown, notice.kind == NoticeKind::kCritical ? NOTIFY_URGENCY_CRITICAL : NOTIFY_URGENCY_NORMAL);
+    notify_notification_set_urgency(shown, notice.kind == NoticeKind::kCritical
+                                               ? NOTIFY_URGENCY_CRITICAL
+                                               : NOTIFY_URGENCY_NORMAL);
     // Clicking the notification opens the Today view.
     notify_notification_add_action(
         shown, "default", "Open Today",
@@ -42,16 +43,17 @@ class LibnotifyDesk final : public NoticeDesk {
         },
         &shell_, nullptr);
     // Kept until the service closes it, so a click still finds its handler.
-    g_signal_connect(shown, "closed",
-                     G_CALLBACK(+[](NotifyNotification* closed, gpointer) { g_object_unref(closed); }),
-                     nullptr);
+    g_signal_connect(
+        shown, "closed",
+        G_CALLBACK(+[](NotifyNotification* closed, gpointer) { g_object_unref(closed); }), nullptr);
     GError* error = nullptr;
     if (!notify_notification_show(shown, &error)) {
       std::string why = error != nullptr ? error->message : "unknown error";
       if (error != nullptr) g_error_free(error);
       g_object_unref(shown);
-      return Failure{"Orvane cannot show notifications, because no notification service answered (" +
-                     why + ")."};
+      return Failure{
+          "Orvane cannot show notifications, because no notification service answered (" + why +
+          ")."};
     }
     return Done{};
   }
@@ -85,27 +87,27 @@ DesktopNotices::DesktopNotices(GtkShell& shell, History& history, SettingsStore&
                                BackgroundSampler& sampler, std::ostream& errors)
     : state_(std::make_shared<State>(shell, history, errors)), history_(history) {
   std::weak_ptr<State> weak = state_;
-  history.set_report_observer([weak, &settings](const TodayOrvane& report,
-                                                const NoticeSample& sample) {
-    auto state = weak.lock();
-    if (!state) return;
-    // Read on the pool thread; the main loop only decides and delivers.
-    auto* posted = new Posted{state, sample, settings.load(), report.system_score,
-                              to_string(report.health_state)};
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        +[](gpointer data) -> gboolean {
-          auto* posted = static_cast<Posted*>(data);
-          auto* state = static_cast<State*>(posted->state.get());
-          if (state->alive) {
-            state->center.consider(posted->sample, posted->settings);
-            (void)update_tray_score(state->shell, posted->score, posted->health,
-                                    state->history.lowest_today());
-          }
-          return G_SOURCE_REMOVE;
-        },
-        posted, +[](gpointer data) { delete static_cast<Posted*>(data); });
-  });
+  history.set_report_observer(
+      [weak, &settings](const TodayOrvane& report, const NoticeSample& sample) {
+        auto state = weak.lock();
+        if (!state) return;
+        // Read on the pool thread; the main loop only decides and delivers.
+        auto* posted = new Posted{state, sample, settings.load(), report.system_score,
+                                  to_string(report.health_state)};
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT,
+            +[](gpointer data) -> gboolean {
+              auto* posted = static_cast<Posted*>(data);
+              auto* state = static_cast<State*>(posted->state.get());
+              if (state->alive) {
+                state->center.consider(posted->sample, posted->settings);
+                (void)update_tray_score(state->shell, posted->score, posted->health,
+                                        state->history.lowest_today());
+              }
+              return G_SOURCE_REMOVE;
+            },
+            posted, +[](gpointer data) { delete static_cast<Posted*>(data); });
+      });
   timer_ = g_timeout_add_seconds_full(
       G_PRIORITY_LOW, kSamplerTickSeconds,
       +[](gpointer sampler) -> gboolean {
