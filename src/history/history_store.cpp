@@ -87,14 +87,16 @@ Status migrate(sqlite3* db) {
             execute(db, "CREATE TABLE IF NOT EXISTS schema_version(version INTEGER NOT NULL)");
         !made)
       return made;
-    Statement read(db, "SELECT version FROM schema_version");
-    if (read.code() != SQLITE_OK) return failed(read.code());
     int version = 0;
-    int stepped = read.step();
-    if (stepped == SQLITE_ROW) {
-      version = sqlite3_column_int(read.get(), 0);
-    } else if (stepped != SQLITE_DONE) {
-      return failed(stepped);
+    {
+      Statement read(db, "SELECT version FROM schema_version");
+      if (read.code() != SQLITE_OK) return failed(read.code());
+      int stepped = read.step();
+      if (stepped == SQLITE_ROW) {
+        version = sqlite3_column_int(read.get(), 0);
+      } else if (stepped != SQLITE_DONE) {
+        return failed(stepped);
+      }
     }
     if (version > kHistorySchemaVersion) {
       return Failure{"History is paused: the history file was written by a newer Orvane."};
@@ -164,9 +166,12 @@ Result<std::unique_ptr<HistoryStore>> HistoryStore::open(const std::string& path
   sqlite3_busy_timeout(db, kBusyWaitMs);
   // Write-ahead logging lets the page read while a sample is written, and keeps a crash from
   // tearing the file; NORMAL syncing is safe with it.
-  Statement wal(db, "PRAGMA journal_mode=WAL");
-  if (wal.code() != SQLITE_OK) return Failure{history_failure(wal.code())};
-  if (int stepped = wal.step(); stepped != SQLITE_ROW) return Failure{history_failure(stepped)};
+  {
+    // Finished before anything else runs: a statement left open would hold the file.
+    Statement wal(db, "PRAGMA journal_mode=WAL");
+    if (wal.code() != SQLITE_OK) return Failure{history_failure(wal.code())};
+    if (int stepped = wal.step(); stepped != SQLITE_ROW) return Failure{history_failure(stepped)};
+  }
   if (auto synced = execute(db, "PRAGMA synchronous=NORMAL"); !synced)
     return Failure{synced.error()};
   if (auto migrated = migrate(db); !migrated) return Failure{migrated.error()};

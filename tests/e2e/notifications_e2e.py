@@ -60,6 +60,13 @@ class Notifications(DesktopTest):
                              stdout=subprocess.PIPE, text=True)
         self.assertEqual(service.stdout.readline().strip(), "READY")
 
+    def start_status_host(self):
+        """A status-item host, so the app starts with its window hidden (not focused)."""
+        watcher = self.start(sys.executable, os.path.join(os.path.dirname(__file__),
+                                                          "sni_watcher.py"),
+                             stdout=subprocess.PIPE, text=True)
+        self.assertEqual(watcher.stdout.readline().strip(), "READY")
+
     def start_app(self, *args):
         self.driver, self.session = start_driven_app(self.env, ["--automation", *args])
         self.assertTrue(
@@ -86,7 +93,9 @@ class Notifications(DesktopTest):
 
     def test_critical_reports_give_exactly_one_notification_and_a_click_opens_today(self):
         self.start_service()
-        self.start_app()  # window hidden, so not focused
+        self.start_status_host()
+        self.start_app()
+        self.assertIsNone(visible_window(self.env, "Orvane"))
         self.measure_critical_reports()
         shown = self.notifications()
         self.assertEqual(len(shown), 1, shown)
@@ -116,7 +125,8 @@ class Notifications(DesktopTest):
         self.measure_critical_reports()
         self.assertEqual(self.notifications(), [])
 
-    def test_without_a_notification_service_the_app_says_so_and_goes_on(self):
+    def test_without_a_notification_service_the_app_goes_on(self):
+        self.start_status_host()
         self.start_app()
         self.measure_critical_reports()
         self.assertEqual(self.invoke("get_today_orvane")["healthState"], "critical")

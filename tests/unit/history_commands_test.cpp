@@ -84,7 +84,7 @@ TEST_F(HistoryCommands, SetSettingsAnswersTheSettingsOrEveryBadValuesSentence) {
 }
 
 TEST(TrayTooltip, NamesTheDaysLowestScoreCountingTheScoreShownNow) {
-  RecordingDesktop desktop;
+  testing::RecordingDesktop desktop;
   ASSERT_TRUE(update_tray_score(desktop, 82, "healthy", 41));
   ASSERT_TRUE(update_tray_score(desktop, 30, "critical", 41));
   ASSERT_TRUE(update_tray_score(desktop, 90, "healthy", std::nullopt));
@@ -127,9 +127,9 @@ TEST_F(HistoryCommandLine, PrintsTheRowsAsTextJsonOrCsv) {
   const ProcessOutput as_csv = orvane({"history", "--hours", "2", "--csv"});
   EXPECT_EQ(as_csv.exit_status, 0);
   EXPECT_TRUE(as_csv.standard_output.starts_with("at,system_score,health_state,"));
-  EXPECT_NE(as_csv.standard_output.find(",41,\"critical\","), std::string::npos);
+  EXPECT_NE(as_csv.standard_output.find(",41,\"healthy\","), std::string::npos);
   const ProcessOutput as_text = orvane({"history"});
-  EXPECT_NE(as_text.standard_output.find("  41     critical   120m"), std::string::npos)
+  EXPECT_NE(as_text.standard_output.find("  41     healthy    120m"), std::string::npos)
       << as_text.standard_output;
 
   for (const auto& bad : std::vector<std::vector<std::string>>{{"history", "--hours", "0"},

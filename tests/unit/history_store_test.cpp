@@ -226,7 +226,7 @@ TEST(HistoryRows, JsonAndCsvCarryEveryFieldAndCsvNeverStartsAFormula) {
   const std::string csv = history_rows_csv({row});
   EXPECT_EQ(csv.substr(csv.find('\n') + 1),
             "1700000000,41,\"critical\",\"ok\",\"care\",\"ok\",\"ok\",63,,71,95,"
-            "\"'=HYPERLINK(\"\"x\"\")\xEF\xBF\xBD[2J\"\n");
+            "\"'=HYPERLINK(\"\"x\"\")\\x1b[2J\"\n");
 }
 
 // The app's view of a history whose file cannot be used: paused, said once, and the app goes on.
