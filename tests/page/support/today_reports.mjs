@@ -70,9 +70,13 @@ export function reportWithApps(apps, base = "today_attention") {
   return report;
 }
 
-// Only the commands of a care flow, in call order (the mission loader's calls left out).
+// Calls that follow any report and belong to no flow: missions, the menu-bar score, the chart's
+// rows and the settings.
+const FOLLOWERS = new Set(["get_orvane_missions", "update_tray_score", "get_history", "get_settings"]);
+
+// Only the commands of a care flow, in call order (the followers left out).
 export function flowOrder(calls) {
   return calls
     .map((call) => call.command)
-    .filter((command) => command !== "get_orvane_missions" && command !== "update_tray_score");
+    .filter((command) => !FOLLOWERS.has(command));
 }
