@@ -2,42 +2,73 @@
 // Today report fresh with one refresh at a time and a 60-second quiet timer while the window is
 // in use. Nothing is fetched at load; the first focus or show event asks for the first report.
 
-import { renderQuick } from "./quick_view.js";
+import { largeFileChangeHandlers, largeFileClickHandlers, largeFileToggleHandlers, showScanProgress } from "./large_files.js";
+import { closeOpenPreview, missionClickHandlers, refreshStaleMission } from "./missions.js";
+import { quickClickHandlers, renderQuick } from "./quick_view.js";
+import { recoveryClickHandlers, showCheckProgress } from "./recovery_check.js";
 import { showError, showLoading } from "./screens.js";
 import {
   failureText,
   flowLabel,
   invoke,
+  isObject,
   pageState,
+  renderCurrentView as requestRender,
   setCareMessage,
   setRefreshHandler,
   setRenderHandler,
 } from "./shared.js";
-import { renderToday } from "./today_view.js";
+import { todayClickHandlers, renderToday } from "./today_view.js";
 import { historyState, loadHistory } from "./history_chart.js";
-import { attachSettingsListeners, loadSettings, settingsState, settingsViewHtml } from "./settings_view.js";
+import { applyView } from "./render.js";
+import {
+  loadSettings,
+  noteSettingsInput,
+  settingsClickHandlers,
+  settingsState,
+  settingsViewHtml,
+  submitSettings,
+} from "./settings_view.js";
 
 const REFRESH_INTERVAL_MS = 60_000;
 const MISSED_CHECK = "The last live check missed. Orvane will try again when reopened or refreshed.";
+const UNREADABLE_REPORT = "Orvane received a report it could not read.";
+const UNDRAWABLE_REPORT = "Orvane could not show the latest report.";
 
 const root = document.getElementById("app");
 if (!root) throw new Error("Orvane root element is missing.");
 
 function renderCurrentView() {
   if (pageState.view === "settings") {
-    root.innerHTML = settingsViewHtml();
-    attachSettingsListeners(root, renderCurrentView);
+    applyView(root, settingsViewHtml());
     return;
   }
   if (!pageState.report) return;
   // The Today view's chart asks for its rows the first time it is drawn.
-  if (pageState.view === "today" && !historyState.loaded) loadHistory(renderCurrentView);
-  if (pageState.view === "today") renderToday(root, pageState.report);
-  else renderQuick(root, pageState.report);
+  if (pageState.view === "today" && !historyState.loaded) void loadHistory(requestRender);
+  try {
+    if (pageState.view === "today") renderToday(root, pageState.report);
+    else renderQuick(root, pageState.report);
+  } catch (error) {
+    // Whatever the report held, the page never stays on a half-drawn or loading screen.
+    console.warn(error);
+    pageState.report = null;
+    showError(root, UNDRAWABLE_REPORT);
+  }
 }
 
+const DOMAIN_KEYS = ["applicationHealth", "memoryHealth", "processorHealth", "browserHealth"];
+const TEXT_KEYS = ["healthState", "primaryExplanation", "primaryRecommendation"];
+
+// Whether the answer has every part the views read, each of the kind they read it as.
 function isReport(value) {
-  return value !== null && typeof value === "object" && !Array.isArray(value);
+  if (!isObject(value)) return false;
+  if (typeof value.systemScore !== "number" || !Number.isFinite(value.systemScore)) return false;
+  if (!TEXT_KEYS.every((key) => typeof value[key] === "string")) return false;
+  if (!DOMAIN_KEYS.every((key) => isObject(value[key]))) return false;
+  if (!isObject(value.focusPrediction)) return false;
+  const apps = value.topApplications;
+  return Array.isArray(apps) && apps.every(isObject);
 }
 
 async function refresh({ keepExisting = false, quiet = false } = {}) {
@@ -45,28 +76,30 @@ async function refresh({ keepExisting = false, quiet = false } = {}) {
   if (pageState.refreshInFlight) return;
   pageState.refreshInFlight = true;
   try {
-    if (keepExisting && !quiet && pageState.report) renderCurrentView();
+    if (keepExisting && !quiet && pageState.report) requestRender();
     else if (!keepExisting && !quiet) showLoading(root);
 
     let report;
     try {
       report = await invoke("get_today_orvane", {});
-      if (!isReport(report)) throw "Orvane received an unreadable report.";
+      if (!isReport(report)) throw UNREADABLE_REPORT;
     } catch (failure) {
       if (quiet && pageState.report) {
         setCareMessage(MISSED_CHECK);
-        renderCurrentView();
+        requestRender();
       } else {
-        showError(root, failureText(failure), () => refresh({ keepExisting: false, quiet: false }));
+        showError(root, failureText(failure));
       }
       return;
     }
 
     pageState.report = report;
-    renderCurrentView();
+    requestRender();
+    if (pageState.report !== report) return;
+    if (quiet) void refreshStaleMission(requestRender);
     // The day's story and the user's settings follow the report; each draws again when it comes.
-    if (pageState.view === "today") loadHistory(renderCurrentView);
-    if (settingsState.values === null) loadSettings(renderCurrentView);
+    if (pageState.view === "today") void loadHistory(requestRender);
+    if (settingsState.values === null) void loadSettings(requestRender);
     invoke("update_tray_score", {
       systemScore: report.systemScore,
       healthState: report.healthState,
@@ -100,12 +133,12 @@ function activate() {
 
 function show(view) {
   pageState.view = view;
-  if (view === "today") loadHistory(renderCurrentView);
+  if (view === "today") void loadHistory(requestRender);
   if (!pageState.report) {
     activate();
     return;
   }
-  renderCurrentView();
+  requestRender();
   startTimer();
   refresh({ keepExisting: true, quiet: true });
 }
@@ -121,7 +154,88 @@ if (bridge && typeof bridge.listen === "function") {
   });
   bridge.listen("orvane-show-today", () => show("today"));
   bridge.listen("orvane-show-quick-checkin", () => show("quick"));
+  bridge.listen("orvane-scan-progress", () => void showScanProgress(requestRender));
+  bridge.listen("orvane-check-progress", () => void showCheckProgress(requestRender));
 }
+
+// The controls of every view are served here, by one listener per kind of event on the root, so
+// a render that keeps an element keeps it working without attaching anything again.
+const clickHandlers = [
+  ["#retry-button", () => void refresh({ keepExisting: false, quiet: false })],
+  ...todayClickHandlers,
+  ...quickClickHandlers,
+  ...settingsClickHandlers(requestRender),
+  ...recoveryClickHandlers(requestRender),
+  ...largeFileClickHandlers(requestRender),
+  ...missionClickHandlers(requestRender),
+];
+const changeHandlers = [
+  ["#settings-form", (form, event) => noteSettingsInput(event.target)],
+  ...largeFileChangeHandlers(requestRender),
+];
+const toggleHandlers = largeFileToggleHandlers();
+
+function dispatch(handlers, event) {
+  if (!(event.target instanceof Element)) return;
+  for (const [selector, handler] of handlers) {
+    const element = event.target.closest(selector);
+    if (!element || !root.contains(element)) continue;
+    if (element.disabled === true) return;
+    handler(element, event);
+    return;
+  }
+}
+
+root.addEventListener("click", (event) => dispatch(clickHandlers, event));
+root.addEventListener("input", (event) => noteSettingsInput(event.target));
+root.addEventListener("submit", (event) => {
+  if (!(event.target instanceof HTMLFormElement) || event.target.id !== "settings-form") return;
+  event.preventDefault();
+  void submitSettings(event.target, requestRender);
+});
+root.addEventListener("change", (event) => dispatch(changeHandlers, event));
+// "toggle" does not bubble; the root hears it while it is captured on the way down.
+root.addEventListener("toggle", (event) => {
+  if (event.target instanceof HTMLDetailsElement) {
+    if (event.target.open) lastOpened = event.target;
+    if (event.target.matches("#smaller-files")) dispatch(toggleHandlers, event);
+  }
+}, true);
+
+// The disclosure the user opened last, closed first by Escape.
+let lastOpened = null;
+
+// Escape closes the innermost open disclosure around the focus, else the one opened last, else an
+// open preview; with nothing open it does nothing. F5 and Ctrl+R refresh as the refresh button does.
+function closeWithEscape() {
+  const focused = document.activeElement instanceof Element ? document.activeElement : null;
+  const around = focused?.closest("details[open]");
+  const details = around && root.contains(around) ? around : lastOpened?.isConnected && lastOpened.open ? lastOpened : null;
+  if (details) {
+    details.open = false;
+    details.querySelector("summary")?.focus();
+    return true;
+  }
+  return closeOpenPreview(requestRender);
+}
+
+document.addEventListener("keydown", (event) => {
+  if (event.defaultPrevented || event.altKey || event.metaKey) return;
+  const refreshKey = event.key === "F5" || (event.ctrlKey && !event.shiftKey && (event.key === "r" || event.key === "R"));
+  if (refreshKey) {
+    event.preventDefault();
+    // Behind an open confirmation nothing is refreshed: the dialog keeps the page still.
+    if (!pageState.confirmationOpen) {
+      startTimer();
+      void refresh({ keepExisting: true, quiet: false });
+    }
+    return;
+  }
+  // An open dialog handles its own Escape.
+  if (event.key === "Escape" && !event.ctrlKey && !pageState.confirmationOpen) {
+    if (closeWithEscape()) event.preventDefault();
+  }
+});
 
 window.addEventListener("focus", () => {
   if (!document.hidden) activate();

@@ -1,7 +1,9 @@
-// Care actions started from the Today view: asking macOS to restart or quit an application or a
+// Care actions started from the Today view: asking the system to restart or quit an application or a
 // browser (measured by a recovery check before and after), Later, Ignore, and the two handlers
 // for controls that no view draws at present.
 
+import { careHeldBack, longWork } from "./long_work.js";
+import { words } from "./platform.js";
 import { runRecoveryCheck } from "./recovery_check.js";
 import { applicationKey, ignoreToday, remindLater } from "./care_state.js";
 import {
@@ -41,20 +43,27 @@ function resultText(result) {
 
 // Confirmed action → measure → act → measure → visible refresh. A failed action stops after it.
 async function carryOut(actionKind, target, question) {
+  if (careHeldBack() !== "") return;
   if (!(await confirmAction(question))) return;
-  pageState.selectedApplication = null;
-  setCareMessage(`Working on ${target}...`);
-  rerender();
-  await runRecoveryCheck(rerender);
+  if (careHeldBack() !== "") return;
+  longWork.careFlow = true;
   try {
-    setCareMessage(resultText(await invoke("perform_care_action", { actionKind, target })));
-  } catch (failure) {
-    setCareMessage(failureText(failure));
+    pageState.selectedApplication = null;
+    setCareMessage(`Working on ${target}...`);
     rerender();
-    return;
+    await runRecoveryCheck(rerender);
+    try {
+      setCareMessage(resultText(await invoke("perform_care_action", { actionKind, target })));
+    } catch (failure) {
+      setCareMessage(failureText(failure));
+      return;
+    }
+    rerender();
+    await runRecoveryCheck(rerender);
+  } finally {
+    longWork.careFlow = false;
+    rerender();
   }
-  rerender();
-  await runRecoveryCheck(rerender);
   await requestRefresh({ keepExisting: true, quiet: false });
 }
 
@@ -65,7 +74,7 @@ export function runCareAction(app) {
   return carryOut(
     app.actionKind,
     target,
-    `Orvane will ask macOS to ${verb} for ${target}. Save unfinished work first; unsaved entries can be lost. Continue?`,
+    `Orvane will ask ${words.system} to ${verb} for ${target}. Save unfinished work first; unsaved entries can be lost. Continue?`,
   );
 }
 
@@ -75,7 +84,7 @@ export function runBrowserAction(action, target) {
   return carryOut(
     actionKind,
     target,
-    `Orvane will ask macOS to ${verb} ${target}. Save unfinished work first; unsaved entries can be lost. Continue?`,
+    `Orvane will ask ${words.system} to ${verb} ${target}. Save unfinished work first; unsaved entries can be lost. Continue?`,
   );
 }
 

@@ -1,6 +1,8 @@
 // Which applications the page may offer care for, and the user's Later / Ignore choices, kept in
 // local storage under "orvane-care-state-v1" as { applicationKey: { remindUntil } | { ignoredOn } }.
 
+import { words } from "./platform.js";
+
 const CARE_STATE_KEY = "orvane-care-state-v1";
 const REMIND_DELAY_MS = 30 * 60 * 1000;
 
@@ -85,7 +87,7 @@ export function careActionText(app) {
     case "quitApp":
       return `Quit ${app.name}`;
     case "restartFinder":
-      return "Restart Finder";
+      return `Restart ${words.fileManager}`;
     default:
       return app.actionLabel || app.careLabel || "";
   }

@@ -1,7 +1,10 @@
 // The large-file review panel ("Find large files and AI archives"): scan, filter, select, move
 // the selection to Trash, reveal a file. Owns the storage review state; the busy flag and the
 // status line are shared with the recovery-check panel.
-import { byteText, confirmAction, escapeHtml, failureText, invoke } from "./shared.js";
+import { heldBackAttributes, scanHeldBack } from "./long_work.js";
+import { words } from "./platform.js";
+import { fragmentAttributes } from "./render.js";
+import { byteText, confirmAction, escapeHtml, failureText, invoke, isObject } from "./shared.js";
 import { setStorageStatus, storageShared } from "./storage_status.js";
 import { fileRowHtml } from "./storage_file_rows.js";
 
@@ -14,7 +17,19 @@ const reviewState = {
   selection: new Set(),
   aiOnly: false,
   smallerOpen: false,
+  // the walk as the native side last told it: { entries, root } while a scan runs, else null
+  progress: null,
+  stopping: false,
 };
+
+const UNREADABLE_SCAN = "Orvane received a scan it could not read.";
+
+function scanProblem(scan) {
+  if (!isObject(scan)) return UNREADABLE_SCAN;
+  const files = scan.files ?? [];
+  if (!Array.isArray(files) || !files.every(isObject)) return UNREADABLE_SCAN;
+  return "";
+}
 
 function scanFiles() {
   const files = reviewState.scan?.files;
@@ -56,12 +71,22 @@ function scanButtonLabel() {
   return reviewState.scan ? "Scan again" : "Find large files";
 }
 
-// Row markup per scanned file and state: a scan's files never change, and building all 500 rows
-// again at every render showed in profiles.
+// Each scanned file gets a number of its own: its row is keyed by it (so the row, and the focus
+// in it, stay when the list around it changes) and its markup is built once per selected/busy
+// state and parsed only when that state changes.
+const fileNumbers = new WeakMap();
+let fileCount = 0;
 const rowMarkup = new WeakMap();
 
+function fileNumber(file) {
+  if (!fileNumbers.has(file)) {
+    fileCount += 1;
+    fileNumbers.set(file, fileCount);
+  }
+  return fileNumbers.get(file);
+}
+
 function rowHtml(file, selected, busy) {
-  if (file === null || typeof file !== "object") return fileRowHtml(file, selected, busy);
   let rows = rowMarkup.get(file);
   if (!rows) {
     rows = [];
@@ -69,62 +94,26 @@ function rowHtml(file, selected, busy) {
   }
   const state = (selected ? 1 : 0) + (busy ? 2 : 0);
   rows[state] ??= fileRowHtml(file, selected, busy);
-  return rows[state];
+  const number = fileNumber(file);
+  return (
+    `<article class="large-file-row${file.canTrash === true ? "" : " is-protected"}" id="large-file-${number}"` +
+    `${fragmentAttributes(`file-${number}-${state}`, rows[state])}></article>`
+  );
 }
 
-function fileListHtml(files) {
+// Each list is a fragment too, numbered anew whenever its rows change: a render that changes
+// nothing in a list skips all of it, and one that changes a row walks only that list.
+const listVersions = { large: { rows: null, version: 0 }, smaller: { rows: null, version: 0 } };
+
+function fileListHtml(slot, files) {
   const busy = storageShared.busy;
-  return files.map((file) => rowHtml(file, reviewState.selection.has(String(file.id)), busy)).join("");
-}
-
-// The rows of each list, built as text by the render and put into their lists right after it,
-// before any listener is attached (`fillLargeFileLists`); a closed list gets them when opened. Parsing 500 rows cost more than the
-// rest of the view; a list whose markup equals last render's is cloned from that parse instead,
-// which gives the same nodes. Held in list order: large files, then smaller files.
-let pendingLists = [];
-const parsedLists = [];
-
-function fileListSlot(files) {
-  pendingLists.push(fileListHtml(files));
-  return `<div class="large-file-list"></div>`;
-}
-
-function parsedList(index, markup) {
-  let parsed = parsedLists[index];
-  if (!parsed || parsed.markup !== markup) {
-    const template = document.createElement("template");
-    template.innerHTML = markup;
-    parsed = { markup, content: template.content };
-    parsedLists[index] = parsed;
+  const rows = files.map((file) => rowHtml(file, reviewState.selection.has(String(file.id)), busy)).join("");
+  const list = listVersions[slot];
+  if (list.rows !== rows) {
+    list.rows = rows;
+    list.version += 1;
   }
-  return document.importNode(parsed.content, true);
-}
-
-export function fillLargeFileLists(root) {
-  const markups = pendingLists;
-  pendingLists = [];
-  const lists = root.querySelectorAll(".large-file-review .large-file-list");
-  markups.forEach((markup, index) => {
-    const list = lists[index];
-    if (!list) return;
-    const details = list.closest("details");
-    if (!details || details.open) {
-      list.replaceChildren(parsedList(index, markup));
-      return;
-    }
-    // A closed "Smaller files" (as every scan leaves it) gets its rows when it is opened: before
-    // the click or key on its summary takes effect, or at its toggle when opened any other way.
-    let filled = false;
-    const fill = () => {
-      if (filled) return;
-      filled = true;
-      list.replaceChildren(parsedList(index, markup));
-    };
-    details.querySelector("summary")?.addEventListener("click", fill);
-    details.addEventListener("toggle", () => {
-      if (details.open) fill();
-    });
-  });
+  return `<div class="large-file-list"${fragmentAttributes(`list-${slot}-${list.version}`, rows)}></div>`;
 }
 
 // One formatter for every render; toLocaleString builds a new one per call.
@@ -146,19 +135,19 @@ function resultsHtml(scan) {
   const selected = selectedFiles();
   const selectionLine =
     `Selected ${reviewState.selection.size} files · ${byteText(totalBytes(selected))} to move. ` +
-    "Moving to Trash does not free disk space. Empty Trash in Finder only after reviewing its contents.";
+    `Moving to Trash does not free disk space. Empty Trash in ${words.fileManager} only after reviewing its contents.`;
   // Built first: the large list comes first in the view.
   const largeHtml =
     large.length === 0
       ? `<p class="large-file-empty">No files of 1 GB or more found in this scan.</p>`
-      : fileListSlot(large);
+      : fileListHtml("large", large);
   const smallerHtml =
     smaller.length === 0
       ? ""
-      : `<details id="smaller-files" class="smaller-files"${reviewState.smallerOpen ? " open" : ""}>` +
+      : `<details id="smaller-files" class="smaller-files" data-open-tracked${reviewState.smallerOpen ? " open" : ""}>` +
         `<summary>${escapeHtml(`Smaller files · ${smaller.length} files · ${byteText(totalBytes(smaller))} combined`)}</summary>` +
         `<p>These files are under 1 GB each. Select only those you no longer need.</p>` +
-        `${fileListSlot(smaller)}</details>`;
+        `${fileListHtml("smaller", smaller)}</details>`;
   return (
     `<label class="ai-filter"><input type="checkbox" id="ai-files-only"${reviewState.aiOnly ? " checked" : ""}${disabledAttr(busy)}> AI storage only</label>` +
     scanSummaryHtml(scan) +
@@ -176,16 +165,33 @@ function resultsHtml(scan) {
   );
 }
 
+// While a scan runs: how far it got, and the way to stop it.
+function scanProgressHtml() {
+  if (storageShared.busyKind !== "scan") return "";
+  const progress = reviewState.progress;
+  const entries = COUNT_FORMAT.format(progress ? progress.entries : 0);
+  const line = progress?.root ? `${entries} entries examined · now in ${progress.root}` : `${entries} entries examined`;
+  return (
+    `<div class="scan-progress">` +
+    `<progress class="scan-progress-bar" aria-label="Scanning"></progress>` +
+    `<p class="scan-progress-line">${escapeHtml(line)}</p>` +
+    `<button type="button" id="stop-large-file-scan" class="button secondary-button"` +
+    `${reviewState.stopping ? ' disabled title="Stopping at the next entry."' : ""}>Stop scan</button>` +
+    `</div>`
+  );
+}
+
 export function largeFilePanelHtml() {
-  pendingLists = [];
   const scan = reviewState.scan;
-  const scanDisabled = storageShared.busy || storageShared.checkRunning;
+  const held = storageShared.busy ? "" : scanHeldBack();
   return (
     `<section class="summary-section recovery-review large-file-review" aria-label="Storage Mission large-file review">` +
     `<p class="kicker">Storage Mission</p>` +
     `<h2>Find large files and AI archives</h2>` +
-    `<p class="recovery-intro">Start with files of 1 GB or more, largest first. Active history and recent files are protected. No file contents leave your Mac.</p>` +
-    `<button type="button" id="scan-large-files" class="button primary-button"${disabledAttr(scanDisabled)}>${escapeHtml(scanButtonLabel())}</button>` +
+    `<p class="recovery-intro">${escapeHtml(`Start with files of 1 GB or more, largest first. Active history and recent files are protected. No file contents leave your ${words.computer}.`)}</p>` +
+    `<button type="button" id="scan-large-files" class="button primary-button"` +
+    `${heldBackAttributes(held, storageShared.busy, escapeHtml)}>${escapeHtml(scanButtonLabel())}</button>` +
+    scanProgressHtml() +
     `<p class="storage-status" role="status">${escapeHtml(storageShared.status)}</p>` +
     (scan ? resultsHtml(scan) : "") +
     `</section>`
@@ -193,21 +199,77 @@ export function largeFilePanelHtml() {
 }
 
 async function scan(rerender) {
-  if (storageShared.busy) return;
+  if (storageShared.busy || scanHeldBack() !== "") return;
   storageShared.busy = true;
+  storageShared.busyKind = "scan";
+  reviewState.progress = null;
+  reviewState.stopping = false;
   setStorageStatus("Scanning metadata only. Large AI archives are checked first.");
   reviewState.selection.clear();
   reviewState.smallerOpen = false;
   rerender();
   try {
-    reviewState.scan = await invoke("scan_large_files", {});
+    const answer = await invoke("scan_large_files", {});
+    const problem = scanProblem(answer);
+    if (problem) throw problem;
+    reviewState.scan = answer;
     setStorageStatus("Choose only files you no longer need. A local archive is not necessarily backed up.");
   } catch (error) {
     setStorageStatus(failureText(error));
   } finally {
     storageShared.busy = false;
+    storageShared.busyKind = null;
+    reviewState.progress = null;
+    reviewState.stopping = false;
   }
   rerender();
+}
+
+// The native side walked on: ask how far (at most ten times a second, as it sends them). One
+// question at a time; an event that comes meanwhile asks again when the answer is in.
+let progressAsking = false;
+let progressAgain = false;
+
+export async function showScanProgress(rerender) {
+  if (storageShared.busyKind !== "scan") return;
+  if (progressAsking) {
+    progressAgain = true;
+    return;
+  }
+  progressAsking = true;
+  try {
+    do {
+      progressAgain = false;
+      let answer;
+      try {
+        answer = await invoke("get_work_progress", {});
+      } catch {
+        return;
+      }
+      const walk = answer?.scan;
+      if (storageShared.busyKind !== "scan" || !isObject(walk)) return;
+      const entries = Number(walk.entries);
+      if (!Number.isFinite(entries) || entries < 0) return;
+      reviewState.progress = { entries: Math.floor(entries), root: typeof walk.root === "string" ? walk.root : "" };
+      rerender();
+    } while (progressAgain);
+  } finally {
+    progressAsking = false;
+  }
+}
+
+async function stopScan(rerender) {
+  if (storageShared.busyKind !== "scan" || reviewState.stopping) return;
+  reviewState.stopping = true;
+  rerender();
+  try {
+    await invoke("stop_large_file_scan", {});
+  } catch (error) {
+    // Most often the scan ended by itself first; its own answer decides what shows.
+    reviewState.stopping = false;
+    if (storageShared.busyKind === "scan") setStorageStatus(failureText(error));
+    rerender();
+  }
 }
 
 function moveQuestion(files) {
@@ -225,6 +287,7 @@ async function moveToTrash(rerender) {
   const files = selectedFiles();
   if (files.length === 0) return;
   storageShared.busy = true;
+  storageShared.busyKind = "move";
   rerender();
   let approved = false;
   try {
@@ -234,11 +297,14 @@ async function moveToTrash(rerender) {
   }
   if (!approved) {
     storageShared.busy = false;
+    storageShared.busyKind = null;
     rerender();
     return;
   }
   try {
-    setStorageStatus(await invoke("trash_reviewed_files", { ids: files.map((file) => String(file.id)) }));
+    const answer = await invoke("trash_reviewed_files", { ids: files.map((file) => String(file.id)) });
+    if (typeof answer !== "string") throw "Orvane received an answer it could not read. Scan again to see what was moved.";
+    setStorageStatus(answer);
   } catch (error) {
     setStorageStatus(failureText(error));
   }
@@ -246,6 +312,7 @@ async function moveToTrash(rerender) {
   reviewState.selection.clear();
   reviewState.scan = null;
   storageShared.busy = false;
+  storageShared.busyKind = null;
   rerender();
 }
 
@@ -266,35 +333,55 @@ function selectAllEligible(rerender) {
   rerender();
 }
 
-export function attachLargeFileListeners(root, rerender) {
-  root.querySelector("#scan-large-files")?.addEventListener("click", () => void scan(rerender));
-  root.querySelector("#ai-files-only")?.addEventListener("change", (event) => {
-    reviewState.aiOnly = event.target.checked;
-    reviewState.selection.clear();
-    rerender();
-  });
-  root.querySelector("#smaller-files")?.addEventListener("toggle", (event) => {
-    reviewState.smallerOpen = event.target.open;
-  });
-  root.querySelector("#select-all-large")?.addEventListener("click", () => selectAllEligible(rerender));
-  root.querySelector("#clear-file-selection")?.addEventListener("click", () => {
-    reviewState.selection.clear();
-    rerender();
-  });
-  root.querySelector("#trash-large-files")?.addEventListener("click", () => void moveToTrash(rerender));
-  // One listener per list instead of two per row: a scan lists up to 500 files.
-  for (const list of root.querySelectorAll(".large-file-review .large-file-list")) {
-    list.addEventListener("change", (event) => {
-      const box = event.target;
-      if (!(box instanceof HTMLInputElement) || box.dataset.selectFile === undefined) return;
-      const id = box.dataset.selectFile;
-      if (box.checked) reviewState.selection.add(id);
-      else reviewState.selection.delete(id);
-      rerender();
-    });
-    list.addEventListener("click", (event) => {
-      const button = event.target instanceof Element ? event.target.closest("[data-reveal-file]") : null;
-      if (button && list.contains(button)) void reveal(button.dataset.revealFile, rerender);
-    });
-  }
+// Click handlers of the panel, [selector, handler(element, event)].
+export function largeFileClickHandlers(rerender) {
+  return [
+    ["#scan-large-files", () => void scan(rerender)],
+    ["#stop-large-file-scan", () => void stopScan(rerender)],
+    ["#select-all-large", () => selectAllEligible(rerender)],
+    [
+      "#clear-file-selection",
+      () => {
+        reviewState.selection.clear();
+        rerender();
+      },
+    ],
+    ["#trash-large-files", () => void moveToTrash(rerender)],
+    ["[data-reveal-file]", (button) => void reveal(button.dataset.revealFile, rerender)],
+  ];
+}
+
+// Change handlers of the panel: the AI-only filter and a file's checkbox.
+export function largeFileChangeHandlers(rerender) {
+  return [
+    [
+      "#ai-files-only",
+      (box) => {
+        reviewState.aiOnly = box.checked;
+        reviewState.selection.clear();
+        rerender();
+      },
+    ],
+    [
+      "[data-select-file]",
+      (box) => {
+        const id = box.dataset.selectFile;
+        if (box.checked) reviewState.selection.add(id);
+        else reviewState.selection.delete(id);
+        rerender();
+      },
+    ],
+  ];
+}
+
+// The "Smaller files" disclosure's state is remembered, without a render.
+export function largeFileToggleHandlers() {
+  return [
+    [
+      "#smaller-files",
+      (details) => {
+        reviewState.smallerOpen = details.open;
+      },
+    ],
+  ];
 }

@@ -1,6 +1,8 @@
 // The drawn marks of the page: the score ring and the four domain icons, as inline SVG shapes
 // coloured by the stylesheet (currentColor and classes, no style attributes).
 
+import { givenName } from "./platform.js";
+import { chosenGreetingName } from "./settings_view.js";
 import { escapeHtml } from "./shared.js";
 
 const RING_RADIUS = 52;
@@ -59,4 +61,11 @@ export function greeting(now = new Date()) {
   if (hour < 12) return "Good morning";
   if (hour < 18) return "Good afternoon";
   return "Good evening";
+}
+
+// The greeting as a sentence, naming the person by the name chosen in the settings, else the one
+// the shell told: "Good evening, Ada." or "Good evening."
+export function greetingSentence(now = new Date()) {
+  const name = chosenGreetingName() || givenName;
+  return name ? `${greeting(now)}, ${name}.` : `${greeting(now)}.`;
 }

@@ -1,6 +1,8 @@
 // Markup of the panels that open under a mission action: the preview of what a run would remove,
 // the explanation asked for from the preview, and the result of a run. Every text from the native
 // side is escaped here.
+import { words } from "./platform.js";
+import { fragmentAttributes } from "./render.js";
 import { escapeHtml } from "./shared.js";
 import {
   actionWhatItIs,
@@ -52,28 +54,17 @@ function technicalLines(files) {
     .join("");
 }
 
-const PREVIEW_ROWS = { files: fileLines, technical: technicalLines };
+// Each preview answer gets a number of its own, so its two long lists are parsed once and left
+// alone by later renders.
+const previewNumbers = new WeakMap();
+let previewCount = 0;
 
-// A preview of 500 files would otherwise rebuild 1,000 hidden rows at every render. The rows are
-// put in before the disclosure opens (a click or key on its summary) or, when it is opened any
-// other way, at its toggle; `answer` is the preview this render drew.
-export function attachPreviewDisclosures(root, answer) {
-  const files = Array.isArray(answer?.files) ? answer.files : [];
-  for (const details of root.querySelectorAll("details[data-preview-rows]")) {
-    const list = details.querySelector(".mission-file-list");
-    const rowsHtml = PREVIEW_ROWS[details.dataset.previewRows];
-    if (!list || !rowsHtml) continue;
-    let filled = false;
-    const fill = () => {
-      if (filled) return;
-      filled = true;
-      list.innerHTML = rowsHtml(files);
-    };
-    details.querySelector("summary")?.addEventListener("click", fill);
-    details.addEventListener("toggle", () => {
-      if (details.open) fill();
-    });
+function previewNumber(preview) {
+  if (!previewNumbers.has(preview)) {
+    previewCount += 1;
+    previewNumbers.set(preview, previewCount);
   }
+  return previewNumbers.get(preview);
 }
 
 function explanationHtml(explanation) {
@@ -98,6 +89,7 @@ export function previewPanelHtml(answer, action, explanation) {
   const files = Array.isArray(preview.files) ? preview.files : [];
   const safety = safetyOf(preview.confidence);
   const actionId = escapeHtml(preview.actionId);
+  const number = previewNumber(preview);
   return (
     `<section class="storage-action-detail storage-preview" aria-label="${escapeHtml(`${preview.title} preview`)}">` +
     `<p class="small-label">What I'm going to clean</p>` +
@@ -110,12 +102,12 @@ export function previewPanelHtml(answer, action, explanation) {
     `<dt>Safety</dt><dd>${safetyPill(preview.confidence)} ${escapeHtml(safety.sentence)}</dd>` +
     `<dt>What you'll notice</dt><dd>${escapeHtml(actionWhatYoullNotice(subject))}</dd>` +
     `</dl>` +
-    // Both lists start closed at every render; their rows are filled when one is opened.
-    `<details class="mission-disclosure" data-preview-rows="files"><summary>Files affected</summary>` +
-    `<ul class="mission-file-list" tabindex="0" aria-label="Files affected"></ul>` +
+    // Both lists start closed and stay as the user leaves them.
+    `<details class="mission-disclosure"><summary>Files affected</summary>` +
+    `<ul class="mission-file-list" tabindex="0" aria-label="Files affected"${fragmentAttributes(`preview-${number}-files`, () => fileLines(files))}></ul>` +
     `${omittedNote(preview.omittedCount)}</details>` +
-    `<details class="mission-disclosure" data-preview-rows="technical"><summary>Show technical details</summary>` +
-    `<ul class="mission-file-list" tabindex="0" aria-label="Technical details"></ul></details>` +
+    `<details class="mission-disclosure"><summary>Show technical details</summary>` +
+    `<ul class="mission-file-list" tabindex="0" aria-label="Technical details"${fragmentAttributes(`preview-${number}-technical`, () => technicalLines(files))}></ul></details>` +
     explanationHtml(explanation) +
     `<div class="mission-preview-controls">` +
     `<button type="button" class="button secondary-button" data-mission-explain="${actionId}">Why?</button>` +
@@ -135,8 +127,8 @@ export function resultPanelHtml(answer) {
   const errors = Array.isArray(result.errors) ? result.errors : [];
   const heading = success ? `✓ ${result.title} complete.` : "Partly complete";
   const verifiedLine = result.verified
-    ? `Your Mac now has ${result.currentFreeSpace} available.`
-    : "The action ran, but macOS has not reported the extra free space yet.";
+    ? `Your ${words.computer} now has ${result.currentFreeSpace} available.`
+    : `The action ran, but ${words.system} has not reported the extra free space yet.`;
   return (
     `<section class="storage-action-detail storage-result${success ? "" : " is-partial"}" aria-label="${escapeHtml(`${result.title} result`)}">` +
     `<p class="small-label">${success ? "Done" : "Needs review"}</p>` +

@@ -6,6 +6,7 @@ import {
   escapeHtml,
   failureText,
   invoke,
+  isObject,
   pageState,
   requestRefresh,
   setCareMessage,
@@ -19,20 +20,31 @@ import {
   runButtonLabel,
   safetyOf,
 } from "./mission_texts.js";
-import { attachPreviewDisclosures, missionTileHtml, previewPanelHtml, resultPanelHtml } from "./mission_panels.js";
+import { missionTileHtml, previewPanelHtml, resultPanelHtml } from "./mission_panels.js";
+import { heldBackAttributes, longWork, missionRunHeldBack } from "./long_work.js";
+import { words } from "./platform.js";
 import { appendMissionEvent, missionEvent, missionsSnoozed, snoozeMissions } from "./mission_persistence.js";
 
 // A null top mission means no provider offers one; asking again on every render would walk the
 // disk continuously. Such an answer holds for a little under the 60-second refresh period, so the
 // periodic refresh asks again about once a minute.
 const NULL_ANSWER_HOLD_MS = 50_000;
+// A mission on the page is asked for again by the quiet refresh once it is this old, so space that
+// appeared since (a full Trash) shows without a restart.
+const MISSION_STALE_MS = 5 * 60_000;
+
+const UNREADABLE_MISSIONS = "Orvane received a mission answer it could not read.";
+const UNREADABLE_PREVIEW = "Orvane received a preview it could not read. Nothing was removed.";
+const UNREADABLE_RESULT = "Orvane received a result it could not read. Check the storage again before another run.";
 
 const missionState = {
   topMission: null,
+  loadedAt: 0,
   loading: false,
   loadFailed: false,
   errorText: "",
-  // { kind: "preview" | "result", actionId, value } or null
+  // { kind: "preview" | "result", actionId, value, request } or null; `request` is the number of
+  // the request whose answer opened it
   detail: null,
   // action id -> "Running" | "Completed" | "Skipped" | "Ready" | "Deferred"; outlives reloads
   overrides: new Map(),
@@ -40,6 +52,52 @@ const missionState = {
   explanation: null,
   nullAnswerAt: null,
 };
+
+// Requests are numbered in the order they were made. Per action the latest preview or run is
+// kept while it is outstanding: its controls are disabled, and an answer to any older request of
+// that action is dropped, so the confirmation lists exactly the preview the run will use.
+let requestCount = 0;
+const outstanding = new Map();
+
+function beginRequest(actionId, kind) {
+  requestCount += 1;
+  outstanding.set(actionId, { number: requestCount, kind });
+  return requestCount;
+}
+
+function isLatest(actionId, number) {
+  return outstanding.get(actionId)?.number === number;
+}
+
+function endRequest(actionId, number) {
+  if (isLatest(actionId, number)) outstanding.delete(actionId);
+}
+
+function actionBusy(actionId) {
+  return outstanding.has(actionId);
+}
+
+// A panel opened by a later answer (a finished run's result) is never replaced by an earlier one.
+function mayOpenDetail(number) {
+  return missionState.detail === null || missionState.detail.request <= number;
+}
+
+function missionProblem(snapshot) {
+  if (!isObject(snapshot)) return UNREADABLE_MISSIONS;
+  const mission = snapshot.topMission ?? null;
+  if (mission === null) return "";
+  if (!isObject(mission)) return UNREADABLE_MISSIONS;
+  const actions = mission.actions ?? [];
+  if (!Array.isArray(actions) || !actions.every(isObject)) return UNREADABLE_MISSIONS;
+  return "";
+}
+
+function previewProblem(preview) {
+  if (!isObject(preview)) return UNREADABLE_PREVIEW;
+  const files = preview.files ?? [];
+  if (!Array.isArray(files) || !files.every(isObject)) return UNREADABLE_PREVIEW;
+  return "";
+}
 
 function missionActions() {
   const actions = missionState.topMission?.actions;
@@ -65,7 +123,7 @@ function loadingPanelHtml() {
     kickerHtml("Recovery plan") +
     `<h2>Checking today's best mission.</h2>` +
     careMessageHtml() +
-    `<p>Orvane is checking the registered missions and ranking the safest useful option. Nothing changes on your Mac.</p>` +
+    `<p>${escapeHtml(`Orvane is checking the registered missions and ranking the safest useful option. Nothing changes on your ${words.computer}.`)}</p>` +
     `</section>`
   );
 }
@@ -91,6 +149,8 @@ function explanationFor(actionId) {
   return missionState.explanation?.actionId === actionId ? missionState.explanation.value : null;
 }
 
+const WAIT_PREVIEW = "Wait until Orvane has checked what this action would clean.";
+
 function actionRowHtml(action) {
   const id = String(action.id ?? "");
   const status = actionStatus(action, missionState.overrides);
@@ -99,7 +159,10 @@ function actionRowHtml(action) {
   const previewOpen = previewIsOpenFor(id);
   const expanded = missionState.detail !== null && missionState.detail.actionId === id;
   const running = status === "Running";
-  const runDisabled = running || status === "Completed";
+  const ownRequest = outstanding.get(id);
+  const waiting = ownRequest !== undefined && ownRequest.kind === "preview" ? WAIT_PREVIEW : "";
+  const runHeld = running || status === "Completed" ? "" : waiting || (ownRequest ? "" : missionRunHeldBack());
+  const runDisabled = running || status === "Completed" || ownRequest !== undefined;
   const toggleWord = previewOpen ? "Hide details" : "Show details";
   return (
     `<li class="storage-action-row${expanded ? " is-expanded" : ""}" data-mission-card="${escapeHtml(id)}">` +
@@ -115,10 +178,12 @@ function actionRowHtml(action) {
     (running ? `<progress class="mission-progress" aria-label="Cleaning"></progress>` : "") +
     `</div>` +
     `<div class="storage-action-controls">` +
-    `<button type="button" class="button primary-button" data-mission-run="${escapeHtml(id)}"${runDisabled ? " disabled" : ""}>` +
+    `<button type="button" class="button primary-button" data-mission-run="${escapeHtml(id)}"` +
+    `${heldBackAttributes(runHeld, runDisabled, escapeHtml)}>` +
     `${escapeHtml(runButtonLabel(action, status))}</button>` +
     `<button type="button" class="button disclosure-button" data-mission-toggle-details="${escapeHtml(id)}"` +
-    ` aria-expanded="${previewOpen ? "true" : "false"}" aria-label="${escapeHtml(`${toggleWord} for ${title}`)}">` +
+    ` aria-expanded="${previewOpen ? "true" : "false"}" aria-label="${escapeHtml(`${toggleWord} for ${title}`)}"` +
+    `${heldBackAttributes(waiting, ownRequest !== undefined, escapeHtml)}>` +
     `${previewOpen ? "Hide details" : "Details"}</button>` +
     `</div></div>` +
     (previewOpen ? previewPanelHtml(missionState.detail.value, action, explanationFor(id)) : "") +
@@ -179,6 +244,12 @@ export function missionPanelHtml() {
   return "";
 }
 
+function takeMission(snapshot) {
+  missionState.topMission = snapshot.topMission ?? null;
+  missionState.loadedAt = Date.now();
+  missionState.nullAnswerAt = missionState.topMission ? null : Date.now();
+}
+
 async function loadTopMission(rerender, forced) {
   if (missionState.loading || (!forced && missionState.topMission) || missionsSnoozed()) return;
   missionState.loading = true;
@@ -187,9 +258,10 @@ async function loadTopMission(rerender, forced) {
   rerender();
   try {
     const snapshot = await invoke("get_orvane_missions", {});
-    missionState.topMission = snapshot?.topMission ?? null;
+    const problem = missionProblem(snapshot);
+    if (problem) throw problem;
+    takeMission(snapshot);
     missionState.detail = null;
-    missionState.nullAnswerAt = missionState.topMission ? null : Date.now();
   } catch (error) {
     missionState.topMission = null;
     missionState.loadFailed = true;
@@ -207,21 +279,60 @@ export function loadTopMissionIfNeeded(rerender) {
   void loadTopMission(rerender, false);
 }
 
+// The quiet refresh's reload: a mission on the page older than five minutes is asked for again,
+// unless an action is running or waiting, a preview or result is open, or a confirmation shows.
+// The answer replaces the mission without closing anything the user opened; a failure keeps the
+// mission on the page.
+export async function refreshStaleMission(rerender) {
+  if (pageState.view !== "today" || missionsSnoozed()) return;
+  if (!missionState.topMission || missionState.loading) return;
+  if (Date.now() - missionState.loadedAt <= MISSION_STALE_MS) return;
+  if (outstanding.size > 0 || longWork.missionRuns > 0) return;
+  if (missionState.detail !== null || pageState.confirmationOpen) return;
+  missionState.loading = true;
+  let snapshot;
+  try {
+    snapshot = await invoke("get_orvane_missions", {});
+  } catch {
+    snapshot = null;
+  } finally {
+    missionState.loading = false;
+  }
+  // A run that started meanwhile reloads the mission itself when it ends.
+  if (missionProblem(snapshot) === "" && longWork.missionRuns === 0) takeMission(snapshot);
+  if (pageState.view === "today") rerender();
+}
+
 async function togglePreview(actionId, rerender) {
+  if (actionBusy(actionId)) return;
   if (previewIsOpenFor(actionId)) {
     missionState.detail = null;
     rerender();
     return;
   }
+  const request = beginRequest(actionId, "preview");
   setCareMessage("Checking what would be cleaned...");
   rerender();
+  let preview;
+  let failure = "";
   try {
-    const preview = await invoke("preview_mission_action", { actionId });
-    setCareMessage("");
-    missionState.detail = { kind: "preview", actionId, value: preview };
-    missionState.explanation = null;
+    preview = await invoke("preview_mission_action", { actionId });
+    failure = previewProblem(preview);
   } catch (error) {
-    setCareMessage(failureText(error));
+    failure = failureText(error);
+  }
+  if (!isLatest(actionId, request)) return;
+  endRequest(actionId, request);
+  if (!mayOpenDetail(request)) {
+    rerender();
+    return;
+  }
+  if (failure) {
+    setCareMessage(failure);
+  } else {
+    setCareMessage("");
+    missionState.detail = { kind: "preview", actionId, value: preview, request };
+    missionState.explanation = null;
   }
   rerender();
 }
@@ -240,19 +351,31 @@ function currentMissionId() {
 }
 
 async function runAction(actionId, rerender) {
+  if (actionBusy(actionId) || missionRunHeldBack() !== "") return;
   const action = findAction(actionId);
   const label = action ? actionTitle(action) : "this storage action";
+  // Held from the preview through the confirmation to the run's answer.
+  const request = beginRequest(actionId, "run");
+  rerender();
   let preview;
   try {
     preview = await invoke("preview_mission_action", { actionId });
+    const problem = previewProblem(preview);
+    if (problem) throw problem;
   } catch (error) {
+    if (!isLatest(actionId, request)) return;
+    endRequest(actionId, request);
     setCareMessage(failureText(error));
     rerender();
     return;
   }
+  if (!isLatest(actionId, request)) return;
   if (!(await confirmAction(confirmationText(label, preview)))) {
-    missionState.detail = { kind: "preview", actionId, value: preview };
-    missionState.explanation = null;
+    endRequest(actionId, request);
+    if (mayOpenDetail(request)) {
+      missionState.detail = { kind: "preview", actionId, value: preview, request };
+      missionState.explanation = null;
+    }
     rerender();
     return;
   }
@@ -261,32 +384,42 @@ async function runAction(actionId, rerender) {
   missionState.overrides.set(actionId, "Running");
   setCareMessage(`${label} is cleaning now.`);
   missionState.detail = null;
+  longWork.missionRuns += 1;
   rerender();
   try {
     const result = await invoke("run_mission_action", { actionId });
-    const success = result?.success === true;
+    if (!isObject(result)) throw UNREADABLE_RESULT;
+    const success = result.success === true;
     missionState.overrides.set(actionId, success ? "Completed" : "Skipped");
-    missionState.detail = { kind: "result", actionId, value: result };
+    // The number of this answer, later than any preview asked for before it arrived.
+    requestCount += 1;
+    missionState.detail = { kind: "result", actionId, value: result, request: requestCount };
+    missionState.explanation = null;
     appendMissionEvent(
       missionEvent(currentMissionId(), actionId, "Mission completed", {
         durationMs: Date.now() - startedAt,
-        verification: result?.verification ?? "",
+        verification: result.verification ?? "",
       }),
     );
     setCareMessage(
       success
         ? `${result.title} complete. Recovered ${result.recovered}.`
-        : `${result?.title} partly completed. Review the details below.`,
+        : `${result.title} partly completed. Review the details below.`,
     );
     const snapshot = await invoke("get_orvane_missions", {});
-    missionState.topMission = snapshot?.topMission ?? null;
-    missionState.nullAnswerAt = missionState.topMission ? null : Date.now();
+    const problem = missionProblem(snapshot);
+    if (problem) throw problem;
+    takeMission(snapshot);
   } catch (error) {
+    longWork.missionRuns -= 1;
+    endRequest(actionId, request);
     missionState.overrides.set(actionId, "Ready");
     setCareMessage(failureText(error));
     rerender();
     return;
   }
+  longWork.missionRuns -= 1;
+  endRequest(actionId, request);
   rerender();
   await requestRefresh({ keepExisting: true, quiet: true });
 }
@@ -313,6 +446,7 @@ async function explainAction(actionId, rerender) {
   rerender();
   try {
     const explanation = await invoke("explain_mission_action", { actionId });
+    if (!isObject(explanation)) throw "Orvane received an explanation it could not read.";
     setCareMessage("");
     missionState.explanation = { actionId, value: explanation };
   } catch (error) {
@@ -321,40 +455,35 @@ async function explainAction(actionId, rerender) {
   rerender();
 }
 
+// Escape closes an open preview; true when there was one.
+export function closeOpenPreview(rerender) {
+  if (missionState.detail?.kind !== "preview") return false;
+  missionState.detail = null;
+  missionState.explanation = null;
+  rerender();
+  return true;
+}
+
 // The row's own surface toggles the preview; controls, disclosures and the opened panel inside it
 // keep their clicks to themselves so reading or selecting text in a preview does not close it.
 const ROW_CLICK_EXCLUDES = "button, a, input, label, select, textarea, details, summary, .storage-action-detail";
 
-export function attachMissionListeners(root, rerender) {
-  if (missionState.detail?.kind === "preview") attachPreviewDisclosures(root, missionState.detail.value);
-  for (const button of root.querySelectorAll("[data-mission-run]")) {
-    button.addEventListener("click", (event) => {
-      event.stopPropagation();
-      void runAction(button.dataset.missionRun, rerender);
-    });
-  }
-  for (const button of root.querySelectorAll("[data-mission-toggle-details]")) {
-    button.addEventListener("click", (event) => {
-      event.stopPropagation();
-      void togglePreview(button.dataset.missionToggleDetails, rerender);
-    });
-  }
-  for (const row of root.querySelectorAll("[data-mission-card]")) {
-    row.addEventListener("click", (event) => {
-      if (event.target instanceof Element && event.target.closest(ROW_CLICK_EXCLUDES)) return;
-      void togglePreview(row.dataset.missionCard, rerender);
-    });
-  }
-  for (const button of root.querySelectorAll("[data-mission-retry]")) {
-    button.addEventListener("click", () => void loadTopMission(rerender, true));
-  }
-  for (const button of root.querySelectorAll("[data-mission-explain]")) {
-    button.addEventListener("click", () => void explainAction(button.dataset.missionExplain, rerender));
-  }
-  for (const button of root.querySelectorAll("[data-mission-defer]")) {
-    button.addEventListener("click", () => deferAction(button.dataset.missionDefer, rerender));
-  }
-  for (const button of root.querySelectorAll("[data-mission-cancel]")) {
-    button.addEventListener("click", () => cancelAction(button.dataset.missionCancel, rerender));
-  }
+// Click handlers of the mission card, [selector, handler(element, event)], most specific first;
+// the page listens once on its root and calls the first that matches.
+export function missionClickHandlers(rerender) {
+  return [
+    ["[data-mission-run]", (button) => void runAction(button.dataset.missionRun, rerender)],
+    ["[data-mission-toggle-details]", (button) => void togglePreview(button.dataset.missionToggleDetails, rerender)],
+    ["[data-mission-retry]", () => void loadTopMission(rerender, true)],
+    ["[data-mission-explain]", (button) => void explainAction(button.dataset.missionExplain, rerender)],
+    ["[data-mission-defer]", (button) => deferAction(button.dataset.missionDefer, rerender)],
+    ["[data-mission-cancel]", (button) => cancelAction(button.dataset.missionCancel, rerender)],
+    [
+      "[data-mission-card]",
+      (row, event) => {
+        if (event.target instanceof Element && event.target.closest(ROW_CLICK_EXCLUDES)) return;
+        void togglePreview(row.dataset.missionCard, rerender);
+      },
+    ],
+  ];
 }

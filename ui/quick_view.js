@@ -2,13 +2,13 @@
 // at a glance, at most one suggestion, and the way into the Today view.
 
 import { applicationKey, careActionText, careSuggestion, domainNeedsCare } from "./care_state.js";
-import { DOMAINS, greeting, iconHtml, scoreRingHtml } from "./marks.js";
+import { DOMAINS, greetingSentence, iconHtml, scoreRingHtml } from "./marks.js";
+import { applyView } from "./render.js";
 import { escapeHtml, invoke, pageState, renderCurrentView } from "./shared.js";
-import { greetingName, openSettings } from "./settings_view.js";
 
 export function renderQuick(root, report) {
   const state = String(report.healthState ?? "");
-  const heading = state === "critical" ? "Care is needed soon." : `${greeting()}, ${greetingName("Morwick")}.`;
+  const heading = state === "critical" ? "Care is needed soon." : greetingSentence();
   const line =
     state === "healthy"
       ? "You're good to keep working."
@@ -18,7 +18,9 @@ export function renderQuick(root, report) {
   const healthy = state === "healthy";
   const suggestion = careSuggestion(report);
 
-  root.innerHTML = `<main class="quick-shell" data-state="${escapeHtml(state)}">
+  applyView(
+    root,
+    `<main class="quick-shell" data-state="${escapeHtml(state)}">
     <section class="quick-card" aria-label="Orvane Companion">
       <button type="button" id="settings-button" class="quick-gear" aria-label="Settings" title="Settings"><span aria-hidden="true">\u2699</span></button>
       <div class="quick-hero">
@@ -40,20 +42,29 @@ export function renderQuick(root, report) {
       ${suggestion ? suggestionHtml(suggestion) : ""}
       <button type="button" id="open-today-button" class="button primary-button open-today-button"><span>Open Today</span><span class="chevron" aria-hidden="true">\u203a</span></button>
     </section>
-  </main>`;
-
-  root.querySelector("#settings-button")?.addEventListener("click", () => openSettings("quick", renderCurrentView));
-  root.querySelector("#open-today-button")?.addEventListener("click", () => {
-    pageState.view = "today";
-    pageState.selectedApplication = null;
-    openToday();
-  });
-  root.querySelector("[data-quick-detail-action]")?.addEventListener("click", (event) => {
-    pageState.view = "today";
-    pageState.selectedApplication = event.currentTarget.dataset.quickDetailAction;
-    openToday();
-  });
+  </main>`,
+  );
 }
+
+// Click handlers of the view, [selector, handler(element, event)].
+export const quickClickHandlers = [
+  [
+    "#open-today-button",
+    () => {
+      pageState.view = "today";
+      pageState.selectedApplication = null;
+      openToday();
+    },
+  ],
+  [
+    "[data-quick-detail-action]",
+    (card) => {
+      pageState.view = "today";
+      pageState.selectedApplication = card.dataset.quickDetailAction;
+      openToday();
+    },
+  ],
+];
 
 function openToday() {
   // The native side resizes the window and answers with the show-today event; a failure leaves

@@ -1,7 +1,9 @@
-// The recovery-check panel ("Find what is slowing your Mac"): runs the three-sample check and
+// The recovery-check panel ("Find what is slowing your {computer}"): runs the three-sample check and
 // compares each check with the one before. The care action flow of the Today view also runs it,
 // before and after an action, so the comparison shows what the action changed.
-import { byteText, escapeHtml, failureText, invoke, signedByteText } from "./shared.js";
+import { checkHeldBack, heldBackAttributes } from "./long_work.js";
+import { words } from "./platform.js";
+import { byteText, escapeHtml, failureText, invoke, isObject, signedByteText } from "./shared.js";
 import { setStorageStatus, storageShared } from "./storage_status.js";
 
 // A fall of more than this many CPU percentage points counts as a clear fall.
@@ -30,7 +32,16 @@ function wholeNumber(value) {
 
 function buttonLabel() {
   if (storageShared.checkRunning) return "Taking three measurements…";
-  return recoveryState.latest ? "Check again and compare" : "Check my Mac";
+  return recoveryState.latest ? "Check again and compare" : `Check my ${words.computer}`;
+}
+
+const UNREADABLE_CHECK = "Orvane received measurements it could not read.";
+
+// "Taking measurement 2 of 3…" while the native side says which sample it takes.
+function sampleLineHtml() {
+  if (!storageShared.checkRunning || storageShared.checkSample < 1) return "";
+  const sample = Math.min(3, storageShared.checkSample);
+  return `<p class="recovery-sample" role="status">${escapeHtml(`Taking measurement ${sample} of 3…`)}</p>`;
 }
 
 function latestHtml(latest) {
@@ -68,24 +79,41 @@ function comparisonHtml(latest, previous) {
 
 export function recoveryCheckPanelHtml() {
   const { latest, previous } = recoveryState;
-  const disabled = storageShared.checkRunning || storageShared.busy;
+  const running = storageShared.checkRunning;
   return (
-    `<section class="summary-section recovery-review recovery-check-panel" aria-label="Check what is slowing your Mac">` +
+    `<section class="summary-section recovery-review recovery-check-panel" aria-label="${escapeHtml(`Check what is slowing your ${words.computer}`)}">` +
     `<div class="recovery-review-head"><div>` +
-    `<h2>Find what is slowing your Mac</h2>` +
+    `<h2>${escapeHtml(`Find what is slowing your ${words.computer}`)}</h2>` +
     `<p class="recovery-intro">A short check compares CPU, memory, swap and free disk space. Active projects stay protected.</p>` +
     `</div>` +
-    `<button type="button" id="check-recovery" class="button primary-button"${disabled ? " disabled" : ""}>${escapeHtml(buttonLabel())}</button>` +
+    `<button type="button" id="check-recovery" class="button primary-button"` +
+    `${heldBackAttributes(running ? "" : checkHeldBack(), running, escapeHtml)}>${escapeHtml(buttonLabel())}</button>` +
     `</div>` +
+    sampleLineHtml() +
     (latest ? latestHtml(latest) : "") +
     (latest && previous ? comparisonHtml(latest, previous) : "") +
     `</section>`
   );
 }
 
-export function attachRecoveryCheckListeners(root, rerender) {
-  const button = root.querySelector("#check-recovery");
-  button?.addEventListener("click", () => void runRecoveryCheck(rerender));
+export function recoveryClickHandlers(rerender) {
+  return [["#check-recovery", () => void runRecoveryCheck(rerender)]];
+}
+
+// The native side took the next of the three samples: ask which one and show it.
+export async function showCheckProgress(rerender) {
+  if (!storageShared.checkRunning) return;
+  try {
+    const progress = await invoke("get_work_progress", {});
+    const sample = Number(progress?.check?.sample);
+    if (!storageShared.checkRunning || !Number.isInteger(sample) || sample < 1 || sample > 3) return;
+    if (sample === storageShared.checkSample) return;
+    storageShared.checkSample = sample;
+  } catch {
+    // Progress is a courtesy; the check itself answers either way.
+    return;
+  }
+  rerender();
 }
 
 // Resolves when the check ends, also when it failed; when a check is already running it starts
@@ -93,15 +121,18 @@ export function attachRecoveryCheckListeners(root, rerender) {
 export async function runRecoveryCheck(rerender) {
   if (storageShared.checkRunning) return;
   storageShared.checkRunning = true;
+  storageShared.checkSample = 0;
   rerender();
   try {
     const check = await invoke("check_recovery", {});
+    if (!isObject(check)) throw UNREADABLE_CHECK;
     recoveryState.previous = recoveryState.latest;
     recoveryState.latest = check;
   } catch (error) {
     setStorageStatus(`Could not measure recovery: ${failureText(error)}`);
   } finally {
     storageShared.checkRunning = false;
+    storageShared.checkSample = 0;
   }
   rerender();
 }

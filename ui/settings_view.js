@@ -3,6 +3,7 @@
 // side checks every value and answers a bad one with its sentence, which is shown as it comes.
 
 import { clearHistoryRows } from "./history_chart.js";
+import { givenName } from "./platform.js";
 import { confirmAction, escapeHtml, failureText, invoke, pageState } from "./shared.js";
 
 const INTERVALS = [
@@ -33,17 +34,10 @@ export const settingsState = {
   returnTo: "quick",
 };
 
-// The name the greeting uses: the one set here, else the account's own, else none.
-export function preferredName() {
+// The name the user chose for the greeting; empty when none (the account's name is used then).
+export function chosenGreetingName() {
   const chosen = settingsState.values?.greetingName;
-  if (typeof chosen === "string" && chosen.trim() !== "") return chosen.trim();
-  const given = window.orvanePlatform?.givenName;
-  return typeof given === "string" ? given.trim() : "";
-}
-
-// The name for the greeting, or `fallback` when neither the settings nor the account give one.
-export function greetingName(fallback) {
-  return preferredName() || fallback;
+  return typeof chosen === "string" ? chosen.trim() : "";
 }
 
 // Reads the stored settings once per call; `onDone` runs after the state changed.
@@ -113,8 +107,7 @@ function formHtml(draft) {
     ({ minutes, label }) =>
       `<option value="${minutes}"${draft.sampleMinutes === minutes ? " selected" : ""}>${escapeHtml(label)}</option>`,
   ).join("");
-  const given = window.orvanePlatform?.givenName;
-  const placeholder = typeof given === "string" && given.trim() !== "" ? given.trim() : "Your name";
+  const placeholder = givenName ?? "Your name";
   return `<form class="settings-form" id="settings-form" novalidate>
     <label class="settings-field">
       <span class="settings-label">Name in the greeting</span>
@@ -151,57 +144,65 @@ function readForm(form) {
   return draft;
 }
 
-export function attachSettingsListeners(root, render) {
-  root.querySelector("#settings-back-button")?.addEventListener("click", () => {
-    pageState.view = settingsState.returnTo;
-    render();
-  });
-  const form = root.querySelector("#settings-form");
-  if (!form) return;
-  form.addEventListener("input", () => {
-    settingsState.draft = readForm(form);
-  });
-  form.addEventListener("change", () => {
-    settingsState.draft = readForm(form);
-  });
-  form.addEventListener("submit", async (event) => {
-    event.preventDefault();
-    if (settingsState.busy) return;
-    settingsState.draft = readForm(form);
-    settingsState.busy = true;
-    settingsState.message = "";
-    settingsState.error = "";
-    render();
-    try {
-      const values = await invoke("set_settings", { settings: settingsState.draft });
-      if (values && typeof values === "object" && !Array.isArray(values)) {
-        settingsState.values = values;
-        settingsState.draft = { ...values };
-      }
-      settingsState.message = "Settings saved.";
-    } catch (failure) {
-      settingsState.error = failureText(failure);
-    } finally {
-      settingsState.busy = false;
+// Click handlers of the view, [selector, handler(element, event)], for the page's one listener.
+export function settingsClickHandlers(render) {
+  return [
+    ["#settings-button", () => openSettings("quick", render)],
+    [
+      "#settings-back-button",
+      () => {
+        pageState.view = settingsState.returnTo;
+        render();
+      },
+    ],
+    ["#clear-history-button", () => void clearHistory(render)],
+  ];
+}
+
+// Every edit of the form is kept in the draft, so a render never loses it.
+export function noteSettingsInput(target) {
+  const form = target instanceof Element ? target.closest("#settings-form") : null;
+  if (form) settingsState.draft = readForm(form);
+}
+
+// The form's submit (Save, or Enter in the name field).
+export async function submitSettings(form, render) {
+  if (settingsState.busy) return;
+  settingsState.draft = readForm(form);
+  settingsState.busy = true;
+  settingsState.message = "";
+  settingsState.error = "";
+  render();
+  try {
+    const values = await invoke("set_settings", { settings: settingsState.draft });
+    if (values && typeof values === "object" && !Array.isArray(values)) {
+      settingsState.values = values;
+      settingsState.draft = { ...values };
     }
-    render();
-  });
-  root.querySelector("#clear-history-button")?.addEventListener("click", async () => {
-    if (settingsState.busy) return;
-    if (!(await confirmAction(CLEAR_QUESTION))) return;
-    settingsState.busy = true;
-    settingsState.message = "";
-    settingsState.error = "";
-    render();
-    try {
-      await invoke("clear_history", {});
-      clearHistoryRows();
-      settingsState.message = "History cleared.";
-    } catch (failure) {
-      settingsState.error = failureText(failure);
-    } finally {
-      settingsState.busy = false;
-    }
-    render();
-  });
+    settingsState.message = "Settings saved.";
+  } catch (failure) {
+    settingsState.error = failureText(failure);
+  } finally {
+    settingsState.busy = false;
+  }
+  render();
+}
+
+async function clearHistory(render) {
+  if (settingsState.busy) return;
+  if (!(await confirmAction(CLEAR_QUESTION))) return;
+  settingsState.busy = true;
+  settingsState.message = "";
+  settingsState.error = "";
+  render();
+  try {
+    await invoke("clear_history", {});
+    clearHistoryRows();
+    settingsState.message = "History cleared.";
+  } catch (failure) {
+    settingsState.error = failureText(failure);
+  } finally {
+    settingsState.busy = false;
+  }
+  render();
 }

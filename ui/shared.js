@@ -27,6 +27,11 @@ export function invoke(command, args = {}) {
   }
 }
 
+// Whether `value` is a JSON object (not null, not an array).
+export function isObject(value) {
+  return value !== null && typeof value === "object" && !Array.isArray(value);
+}
+
 // The text of a failure as it came: a string as is, an Error by its message, anything else as text.
 export function failureText(failure) {
   if (typeof failure === "string") return failure;
@@ -85,9 +90,29 @@ export function setRefreshHandler(handler) {
   refreshHandler = handler;
 }
 
+// One render at a time: a render asked for while one runs (a loader or a completion that a
+// render set off) follows right after it, in order, instead of running inside it.
+let rendering = false;
+let renderAgain = false;
+const MAX_RENDERS_IN_A_ROW = 8;
+
 // Re-renders the current view from the current report.
 export function renderCurrentView() {
-  renderHandler();
+  if (rendering) {
+    renderAgain = true;
+    return;
+  }
+  rendering = true;
+  try {
+    for (let round = 0; round < MAX_RENDERS_IN_A_ROW; round += 1) {
+      renderAgain = false;
+      renderHandler();
+      if (!renderAgain) break;
+    }
+  } finally {
+    rendering = false;
+    renderAgain = false;
+  }
 }
 
 // Runs the refresh procedure; resolves when it ends (at once when one is already in flight).

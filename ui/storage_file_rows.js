@@ -1,5 +1,6 @@
 // Markup of one reviewed file in the large-file panel. Names, paths and guidance come from the
 // file system and are escaped.
+import { words } from "./platform.js";
 import { byteText, escapeHtml } from "./shared.js";
 
 // One formatter for every row: building a locale formatter per call dominated a 500-row render.
@@ -9,19 +10,18 @@ function modifiedDate(seconds) {
   return LOCAL_DATE.format(new Date((Number(seconds) || 0) * 1000));
 }
 
+// The content of one row; the list puts it into the row's own element.
 export function fileRowHtml(file, selected, busy) {
   const id = escapeHtml(file.id);
   const disabled = file.canTrash !== true || busy;
   // The label wraps its checkbox: one element less per row than a separate head, and no ids.
   return (
-    `<article class="large-file-row${file.canTrash === true ? "" : " is-protected"}">` +
     `<label class="large-file-head">` +
     `<input type="checkbox" data-select-file="${id}"${selected ? " checked" : ""}${disabled ? " disabled" : ""}>` +
     `<span><strong>${escapeHtml(file.name)}</strong> · ${escapeHtml(byteText(file.bytes))}</span></label>` +
     `<p class="large-file-meta">${escapeHtml(`${file.category} · ${file.owner} · Modified ${modifiedDate(file.modified)}`)}</p>` +
     `<p class="large-file-path">${escapeHtml(file.path)}</p>` +
     `<p class="large-file-guidance">${escapeHtml(file.guidance)}</p>` +
-    `<button type="button" class="button secondary-button" data-reveal-file="${id}">Show in Finder</button>` +
-    `</article>`
+    `<button type="button" class="button secondary-button" data-reveal-file="${id}">${escapeHtml(`Show in ${words.fileManager}`)}</button>`
   );
 }

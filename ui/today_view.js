@@ -1,10 +1,17 @@
 // The Today view: score and greeting, the four domain cards, the recovery-check panel, the
 // application usage list, the recovery plan, the large-file panel and the reassurance strip; or,
 // when an application is selected, that application's detail panel.
+//
+// `todayMarkup` builds the whole view as text from the page state; `renderToday` puts it into the
+// document. The controls are served by handlers the page registers once on its root
+// (`todayClickHandlers`), which act on the report the last render drew.
 
-import { attachLargeFileListeners, fillLargeFileLists, largeFilePanelHtml } from "./large_files.js";
-import { attachMissionListeners, loadTopMissionIfNeeded, missionPanelHtml } from "./missions.js";
-import { attachRecoveryCheckListeners, recoveryCheckPanelHtml } from "./recovery_check.js";
+import { largeFilePanelHtml } from "./large_files.js";
+import { careHeldBack, heldBackAttributes } from "./long_work.js";
+import { loadTopMissionIfNeeded, missionPanelHtml } from "./missions.js";
+import { words } from "./platform.js";
+import { recoveryCheckPanelHtml } from "./recovery_check.js";
+import { applyView, regionAttributes } from "./render.js";
 import {
   applicationKey,
   careActionText,
@@ -21,18 +28,27 @@ import {
   runBrowserAction,
   runCareAction,
 } from "./care_actions.js";
-import { DOMAINS, greeting, iconHtml, scoreRingHtml } from "./marks.js";
+import { DOMAINS, greetingSentence, iconHtml, scoreRingHtml } from "./marks.js";
 import { domainTrendHtml, historyPanelHtml } from "./history_chart.js";
-import { greetingName } from "./settings_view.js";
 import { escapeHtml, pageState, renderCurrentView, requestRefresh } from "./shared.js";
 
 const NO_ACTION_NEEDED = "No action needed right now.";
 
-// Renders the Today view of `report` into `root` and attaches its listeners.
+// The report the last render drew: the controls act on it.
+let drawnReport = null;
+
+// Renders the Today view of `report` into `root`, then lets the mission loader start.
 export function renderToday(root, report) {
+  applyView(root, todayMarkup(report));
+  drawnReport = report;
+  loadTopMissionIfNeeded(renderCurrentView);
+}
+
+// The whole Today view of `report` as markup.
+export function todayMarkup(report) {
   const selected = findApplication(report, pageState.selectedApplication);
   const state = String(report.healthState ?? "");
-  root.innerHTML = `<div class="shell today-shell" data-state="${escapeHtml(state)}">
+  return `<div class="shell today-shell" data-state="${escapeHtml(state)}">
     <section class="today-window" aria-label="Orvane">
       <header class="today-titlebar">
         <span class="today-title">Today</span>
@@ -43,12 +59,6 @@ export function renderToday(root, report) {
       </div>
     </section>
   </div>`;
-  fillLargeFileLists(root);
-  attachTodayListeners(root, report);
-  attachMissionListeners(root, renderCurrentView);
-  attachRecoveryCheckListeners(root, renderCurrentView);
-  attachLargeFileListeners(root, renderCurrentView);
-  loadTopMissionIfNeeded(renderCurrentView);
 }
 
 function summaryHtml(report) {
@@ -64,7 +74,7 @@ function summaryHtml(report) {
     <section class="today-hero" aria-label="Today's score">
       ${scoreRingHtml(report.systemScore, "today-ring")}
       <div class="hero-copy">
-        <h1>${escapeHtml(greeting())}, ${escapeHtml(greetingName("Morwick"))}.</h1>
+        <h1>${escapeHtml(greetingSentence())}</h1>
         <p class="hero-line">${line}</p>
       </div>
       <div class="summary-time">
@@ -77,17 +87,17 @@ function summaryHtml(report) {
       ${DOMAINS.map((domain) => statusCardHtml(domain, report[domain.key], report)).join("")}
     </section>
     ${historyPanelHtml(report)}
-    ${recoveryCheckPanelHtml()}
+    <div${regionAttributes("recovery-check", recoveryCheckPanelHtml())}></div>
     <div class="today-panels">
       ${usageListHtml(report)}
       <div class="plan-column">
-        ${recoveryPlanHtml(report)}
-        ${largeFilePanelHtml()}
+        <div${regionAttributes("recovery-plan", recoveryPlanHtml(report))}></div>
+        <div${regionAttributes("large-files", largeFilePanelHtml())}></div>
       </div>
     </div>
     <section class="calm-strip" aria-label="Reassurance">
-      <strong>${healthy ? "No urgent issue detected in this check." : "Your Mac still needs attention."}</strong>
-      <p>Use Check my Mac to compare measurements. Storage cleanup alone may not resolve lag.</p>
+      <strong>${healthy ? "No urgent issue detected in this check." : escapeHtml(`Your ${words.computer} still needs attention.`)}</strong>
+      <p>${escapeHtml(`Use Check my ${words.computer} to compare measurements. Storage cleanup alone may not resolve lag.`)}</p>
     </section>
   </main>`;
 }
@@ -96,7 +106,7 @@ function firstNonEmpty(...texts) {
   return texts.find((text) => typeof text === "string" && text !== "") ?? "";
 }
 
-function statusCardHtml(domain, health = {}, report = {}) {
+function statusCardHtml(domain, health, report) {
   const care = domainNeedsCare(health);
   const mark = care ? "needs-care" : "ok";
   const word = care ? "Needs attention" : "Good";
@@ -193,6 +203,10 @@ function recoveryPlanHtml(report) {
   </section>`;
 }
 
+function careHeld() {
+  return heldBackAttributes(careHeldBack(), false, escapeHtml);
+}
+
 function primaryTaskLabel(app) {
   switch (app.actionKind) {
     case "restartApp":
@@ -214,7 +228,7 @@ function applicationTaskHtml(app) {
     <p class="task-detail">${escapeHtml(app.careDetail)}</p>
     <p class="benefit-line">We will compare system measurements after the action.</p>
     <div class="task-buttons">
-      <button type="button" class="button primary-button" data-care-action="${key}">${escapeHtml(primaryTaskLabel(app))}</button>
+      <button type="button" class="button primary-button" data-care-action="${key}"${careHeld()}>${escapeHtml(primaryTaskLabel(app))}</button>
       <button type="button" class="button secondary-button" data-care-remind="${key}">Later</button>
     </div>
   </article>`;
@@ -231,7 +245,7 @@ function browserTaskHtml(health) {
     <p class="benefit-line">Save browser work first. We will measure again after the action.</p>
     <div class="task-buttons">
       <button type="button" class="button primary-button" data-browser-action="${quits ? "quitApp" : "restartApp"}"
-        data-browser-target="${escapeHtml(name)}">${quits ? "Quit" : "Restart"}</button>
+        data-browser-target="${escapeHtml(name)}"${careHeld()}>${quits ? "Quit" : "Restart"}</button>
     </div>
   </article>`;
 }
@@ -254,53 +268,37 @@ function detailPanelHtml(app) {
       <strong>Measured after the action</strong>
     </div>
     <div class="detail-buttons">
-      <button type="button" class="button primary-button" data-care-action="${key}">${escapeHtml(careActionText(app))}</button>
+      <button type="button" class="button primary-button" data-care-action="${key}"${careHeld()}>${escapeHtml(careActionText(app))}</button>
       <button type="button" class="button secondary-button" data-care-remind="${key}">Later</button>
       <button type="button" class="button secondary-button" data-care-ignore="${key}">Ignore</button>
     </div>
   </main>`;
 }
 
-// Listeners act on the report this render drew; a key that matches nothing there does nothing.
-function attachTodayListeners(root, report) {
-  const byKey = (key) => findApplication(report, key);
-  root.querySelector("#today-refresh-button")?.addEventListener("click", () => {
-    requestRefresh({ keepExisting: true, quiet: false });
-  });
-  root.querySelector("#summary-view-button")?.addEventListener("click", () => {
-    pageState.selectedApplication = null;
-    renderCurrentView();
-  });
-  for (const button of root.querySelectorAll("[data-care-action]")) {
-    button.addEventListener("click", () => {
-      const app = byKey(button.dataset.careAction);
-      if (app) runCareAction(app);
-    });
-  }
-  for (const button of root.querySelectorAll("[data-browser-action]")) {
-    button.addEventListener("click", () => {
-      runBrowserAction(button.dataset.browserAction, button.dataset.browserTarget ?? "");
-    });
-  }
-  for (const button of root.querySelectorAll("[data-care-remind]")) {
-    button.addEventListener("click", () => {
-      const app = byKey(button.dataset.careRemind);
-      if (app) remindApplication(app);
-    });
-  }
-  for (const button of root.querySelectorAll("[data-care-ignore]")) {
-    button.addEventListener("click", () => {
-      const app = byKey(button.dataset.careIgnore);
-      if (app) ignoreApplication(app);
-    });
-  }
-  // Handlers kept for controls that no view draws at present.
-  for (const control of root.querySelectorAll("[data-open-application]")) {
-    control.addEventListener("click", () => {
-      if (byKey(control.dataset.openApplication)) openApplicationDetail(control.dataset.openApplication);
-    });
-  }
-  for (const control of root.querySelectorAll("[data-open-storage-settings]")) {
-    control.addEventListener("click", () => openStorageSettings());
-  }
+// Click handlers of the view, [selector, handler(element, event)]. A key that matches nothing in
+// the drawn report does nothing.
+export const todayClickHandlers = [
+  ["#today-refresh-button", () => void requestRefresh({ keepExisting: true, quiet: false })],
+  [
+    "#summary-view-button",
+    () => {
+      pageState.selectedApplication = null;
+      renderCurrentView();
+    },
+  ],
+  ["[data-care-action]", (button) => withApplication(button.dataset.careAction, runCareAction)],
+  [
+    "[data-browser-action]",
+    (button) => void runBrowserAction(button.dataset.browserAction, button.dataset.browserTarget ?? ""),
+  ],
+  ["[data-care-remind]", (button) => withApplication(button.dataset.careRemind, remindApplication)],
+  ["[data-care-ignore]", (button) => withApplication(button.dataset.careIgnore, ignoreApplication)],
+  // Kept for controls that no view draws at present.
+  ["[data-open-application]", (control) => withApplication(control.dataset.openApplication, (app) => openApplicationDetail(applicationKey(app)))],
+  ["[data-open-storage-settings]", () => void openStorageSettings()],
+];
+
+function withApplication(key, act) {
+  const app = findApplication(drawnReport, key);
+  if (app) void act(app);
 }

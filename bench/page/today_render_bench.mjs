@@ -2,7 +2,8 @@
 // open 500-file preview, a 500-file scan with its smaller files open, two recovery checks) against
 // an empty Today view (the same report, nothing loaded), measured in the same run. Each figure is
 // the median of 20 renders; "with layout" forces style and layout after the render, which is what
-// a frame pays. Goal: the full render under 16 ms (one frame).
+// a frame pays. Goals: the full render under 16 ms (one frame), a render that changes one checkbox
+// under 4 ms.
 import {
   loadFixture,
   startSuite,
@@ -13,11 +14,15 @@ const RENDERS = 20;
 const WARM_UP = 3;
 const CACHE_ID = "storage-recovery:clear-obsolete-caches";
 
-// Runs inside the page: renders the current view `count` times through the page's own renderer.
-async function measureRenders(page, count, warmUp) {
+// Runs inside the page: `count` renders of the current view through the page's own renderer,
+// each prepared by `mode`: "again" renders the unchanged state (what the minute timer does),
+// "checkbox" ticks or unticks one file's checkbox (its change handler renders), "fresh" empties the
+// root first, so the whole view is built and parsed anew.
+async function measureRenders(page, count, warmUp, mode = "again") {
   return page.evaluate(
-    async ([renders, warm]) => {
+    async ([renders, warm, how]) => {
       const shared = await import(new URL("shared.js", document.baseURI).href);
+      const root = document.getElementById("app");
       const median = (values) => {
         const sorted = [...values].sort((a, b) => a - b);
         const mid = sorted.length >> 1;
@@ -26,11 +31,19 @@ async function measureRenders(page, count, warmUp) {
       const scriptOnly = [];
       const withLayout = [];
       for (let i = 0; i < warm + renders; i += 1) {
+        let act = () => shared.renderCurrentView();
+        if (how === "checkbox") {
+          const box = root.querySelector(".large-file-review [data-select-file]:not([disabled])");
+          act = () => box.click();
+        } else if (how === "fresh") {
+          root.replaceChildren();
+          void root.offsetHeight;
+        }
         const start = performance.now();
-        shared.renderCurrentView();
+        act();
         const rendered = performance.now();
         void document.body.getBoundingClientRect().height;
-        void document.getElementById("app").scrollHeight;
+        void root.scrollHeight;
         const laidOut = performance.now();
         if (i >= warm) {
           scriptOnly.push(rendered - start);
@@ -41,10 +54,10 @@ async function measureRenders(page, count, warmUp) {
       return {
         script: median(scriptOnly),
         layout: median(withLayout),
-        nodes: document.getElementById("app").getElementsByTagName("*").length,
+        nodes: root.getElementsByTagName("*").length,
       };
     },
-    [count, warmUp],
+    [count, warmUp, mode],
   );
 }
 
@@ -74,11 +87,13 @@ try {
   await page.locator("#smaller-files summary").click();
   await page.locator(`[data-mission-toggle-details="${CACHE_ID}"]`).click();
   await page.locator(".storage-preview").waitFor();
-  const fullTimes = await measureRenders(page, RENDERS, WARM_UP);
-  // The preview's file lists are closed at every render; opened, each holds all 500 files.
+  // Both lists of the preview open, as a user reading it would leave them.
   const preview = page.locator(".storage-preview");
   await preview.locator("summary", { hasText: "Files affected" }).click();
   await preview.locator("summary", { hasText: "Show technical details" }).click();
+  const fullTimes = await measureRenders(page, RENDERS, WARM_UP);
+  const checkboxTimes = await measureRenders(page, RENDERS, WARM_UP, "checkbox");
+  const freshTimes = await measureRenders(page, RENDERS, WARM_UP, "fresh");
   if (
     (await page.locator(".large-file-row").count()) !== 500 ||
     (await preview.locator(".mission-file").count()) !== 500 ||
@@ -94,7 +109,13 @@ try {
   console.log(`${"state".padEnd(44)} ${"script".padStart(11)} ${"with layout".padStart(13)} ${"elements".padStart(8)}`);
   console.log(row("empty Today view (reference)", emptyTimes));
   console.log(row("full: mission + 500-file preview + 500 scan", fullTimes));
-  console.log(`ratio full / empty (with layout): ${(fullTimes.layout / emptyTimes.layout).toFixed(1)}x; goal: full under 16 ms`);
+  console.log(row("full, one checkbox changed", checkboxTimes));
+  console.log(row("full, built into an empty root", freshTimes));
+  const ratio = (t) => (t.layout / emptyTimes.layout).toFixed(2);
+  console.log(
+    `ratios to the empty view (with layout): full ${ratio(fullTimes)}x, one checkbox ${ratio(checkboxTimes)}x, ` +
+      `built anew ${ratio(freshTimes)}x; goals: full under 16 ms, one checkbox under 4 ms`,
+  );
 } finally {
   await suite.close();
 }

@@ -56,8 +56,12 @@ struct DirCloser {
 
 class Walk {
  public:
-  Walk(const ScanLimits& limits, uint64_t stamp)
-      : limits_(limits), stamp_(std::to_string(stamp)), start_(std::chrono::steady_clock::now()) {}
+  Walk(const ScanLimits& limits, const ScanControl& control, uint64_t stamp)
+      : limits_(limits),
+        control_(control),
+        stamp_(std::to_string(stamp)),
+        start_(std::chrono::steady_clock::now()),
+        last_progress_(start_) {}
 
   void run(const std::string& home_folder) {
     // Pushed in reverse so that the roots are visited in table order.
@@ -73,6 +77,7 @@ class Walk {
       if (limit_reached()) return;
       WalkEntry entry = std::move(stack_.back());
       stack_.pop_back();
+      current_root_ = entry.root->folder;
       if (!list(entry)) return;
     }
   }
@@ -88,11 +93,17 @@ class Walk {
   }
 
  private:
+  // Also where a stop asked for from outside ends the walk, and where progress is told.
   bool limit_reached() {
-    if (entries_ >= limits_.max_entries ||
-        std::chrono::steady_clock::now() - start_ > limits_.time_budget) {
+    const auto now = std::chrono::steady_clock::now();
+    const bool stopped = control_.stop != nullptr && control_.stop->load(std::memory_order_relaxed);
+    if (stopped || entries_ >= limits_.max_entries || now - start_ > limits_.time_budget) {
       partial_ = true;
       return true;
+    }
+    if (control_.on_progress && now - last_progress_ >= control_.progress_interval) {
+      last_progress_ = now;
+      control_.on_progress(ScanProgress{entries_, current_root_});
     }
     return false;
   }
@@ -175,8 +186,11 @@ class Walk {
   }
 
   const ScanLimits& limits_;
+  const ScanControl& control_;
   const std::string stamp_;
   const std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point last_progress_;
+  std::string_view current_root_;
   std::vector<WalkEntry> stack_;
   std::vector<LargeFile> found_;
   uint64_t entries_ = 0;
@@ -186,10 +200,10 @@ class Walk {
 
 }  // namespace
 
-Result<Scan> scan(FileRegistry& registry, const ScanLimits& limits) {
+Result<Scan> scan(FileRegistry& registry, const ScanLimits& limits, const ScanControl& control) {
   auto home_folder = home();
   if (!home_folder) return Failure{home_folder.error()};
-  Walk walk(limits, wall_clock_stamp());
+  Walk walk(limits, control, wall_clock_stamp());
   walk.run(home_folder.value());
   Scan result = walk.take_scan();
 

@@ -111,10 +111,11 @@ RecoveryCheck summarize_recovery(const std::array<SystemSnapshot, 3>& snapshots)
   return check;
 }
 
-Result<RecoveryCheck> check() {
+Result<RecoveryCheck> check(const std::function<void(int sample)>& on_sample) {
   std::array<SystemSnapshot, 3> snapshots;
   for (size_t i = 0; i < snapshots.size(); ++i) {
     if (i > 0) std::this_thread::sleep_for(std::chrono::seconds(1));
+    if (on_sample) on_sample(static_cast<int>(i) + 1);
     auto snapshot = collect_system_snapshot();
     if (!snapshot) return Failure{snapshot.error()};
     snapshots[i] = std::move(snapshot).value();

@@ -48,7 +48,7 @@ void register_commands(CommandDispatcher& dispatcher, Desktop& desktop, History*
     show_quick_checkin(desktop);
     return CommandAnswer(std::string(kNull));
   });
-  register_review_commands(dispatcher);
+  register_review_commands(dispatcher, desktop);
   register_mission_commands(dispatcher);
 }
 

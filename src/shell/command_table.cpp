@@ -28,6 +28,10 @@ constexpr std::array kRows{
     CommandSpec{"get_today_orvane", kNoArguments, kWorker, kReads},
     CommandSpec{"check_recovery", kNoArguments, kWorker, kReads},
     CommandSpec{"scan_large_files", kNoArguments, kWorker, kReads},
+    // Ends the running scan at its next entry; the scan answers as a reached limit does.
+    CommandSpec{"stop_large_file_scan", kNoArguments, kMain, kReads},
+    // How far the running scan and recovery check have got; the page asks on their events.
+    CommandSpec{"get_work_progress", kNoArguments, kMain, kReads},
     CommandSpec{"trash_reviewed_files", kIds, kWorker, kChanges},
     CommandSpec{"reveal_large_file", kId, kMain, kReads},
     CommandSpec{"update_tray_score", kTrayScore, kMain, kReads},

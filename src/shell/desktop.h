@@ -33,7 +33,8 @@ class Desktop {
   // Null when there is no such window (it was closed) or no such status item.
   virtual AppWindow* find_window(std::string_view label) = 0;
   virtual StatusItem* find_status_item(std::string_view identifier) = 0;
-  // Sends a named event with an empty payload to every listener of the page.
+  // Sends a named event with an empty payload to every listener of the page. May be called from a
+  // worker thread (progress of long work); the event then reaches the page from the main loop.
   virtual Status send_event(std::string_view name) = 0;
 };
 

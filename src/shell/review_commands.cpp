@@ -9,20 +9,46 @@
 #include "large_files/trash.h"
 #include "recovery_check/recovery_check.h"
 #include "recovery_check/recovery_check_json.h"
+#include "shell/work_progress.h"
 #include "util/json_writer.h"
 
 namespace orvane {
 
-void register_review_commands(CommandDispatcher& dispatcher) {
-  dispatcher.register_operation("check_recovery", [](const nlohmann::json&) -> CommandAnswer {
-    auto result = check();
-    if (!result) return Failure{result.error()};
-    return to_json(result.value());
+void register_review_commands(CommandDispatcher& dispatcher, Desktop& desktop) {
+  dispatcher.register_operation("check_recovery",
+                                [&desktop](const nlohmann::json&) -> CommandAnswer {
+                                  WorkProgress& progress = work_progress();
+                                  progress.check_started();
+                                  auto result = check([&](int sample) {
+                                    progress.check_sample(sample);
+                                    (void)desktop.send_event(kCheckProgressEvent);
+                                  });
+                                  progress.check_ended();
+                                  if (!result) return Failure{result.error()};
+                                  return to_json(result.value());
+                                });
+  dispatcher.register_operation("scan_large_files",
+                                [&desktop](const nlohmann::json&) -> CommandAnswer {
+                                  WorkProgress& progress = work_progress();
+                                  progress.scan_started();
+                                  ScanControl control;
+                                  control.stop = &progress.stop_flag();
+                                  control.on_progress = [&](const ScanProgress& walked) {
+                                    progress.scan_walked(walked.entries, walked.root);
+                                    (void)desktop.send_event(kScanProgressEvent);
+                                  };
+                                  auto result = scan(files(), ScanLimits{}, control);
+                                  progress.scan_ended();
+                                  if (!result) return Failure{result.error()};
+                                  return to_json(result.value());
+                                });
+  dispatcher.register_operation("stop_large_file_scan", [](const nlohmann::json&) -> CommandAnswer {
+    auto stopped = work_progress().stop_scan();
+    if (!stopped) return Failure{stopped.error()};
+    return std::string("null");
   });
-  dispatcher.register_operation("scan_large_files", [](const nlohmann::json&) -> CommandAnswer {
-    auto result = scan();
-    if (!result) return Failure{result.error()};
-    return to_json(result.value());
+  dispatcher.register_operation("get_work_progress", [](const nlohmann::json&) -> CommandAnswer {
+    return work_progress().to_json();
   });
   dispatcher.register_operation("trash_reviewed_files",
                                 [](const nlohmann::json& args) -> CommandAnswer {

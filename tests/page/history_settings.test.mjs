@@ -122,8 +122,11 @@ describe("history in the Today view", () => {
 
 async function openSettings(answers, initScript) {
   const opened = await openPage(suite, { answers, viewport: QUICK_SIZE });
-  // Before the first render, as the shell defines it before the page script runs.
-  if (initScript) await opened.page.evaluate(initScript);
+  // Before the page script runs, as the shell defines it: the bridge's own init script stays.
+  if (initScript) {
+    await opened.page.addInitScript(initScript);
+    await opened.page.reload();
+  }
   await focusWindow(opened.page);
   await opened.page.waitForSelector("#app .quick-shell");
   assert.equal(await opened.page.getAttribute("#settings-button", "aria-label"), "Settings");

@@ -197,13 +197,16 @@ describe("preview", () => {
       assert.equal(await technical.locator("strong").textContent(), 'Old <Project> & "Drafts".zip');
       assert.equal(await technical.locator(".mission-path").textContent(), '~/.Trash/Old <Project> & "Drafts".zip');
       assert.equal(await preview.locator(".mission-technical-file").count(), 3);
-      // The next render closes them; opened again, they list the files again.
+      // The next render keeps them as the user left them, rows and all.
       await page.locator("#today-refresh-button").click();
       // The tray update follows the render of the refreshed report.
       await bridge.waitForCalls("update_tray_score", 2);
-      assert.deepEqual(await openStates(), [false, false]);
-      await preview.locator("summary", { hasText: "Files affected" }).click();
+      assert.deepEqual(await openStates(), [true, true]);
       assert.equal(await preview.locator(".mission-file").count(), 3);
+      await preview.locator("summary", { hasText: "Files affected" }).click();
+      await bridge.fire("orvane-refresh");
+      await bridge.waitForCalls("update_tray_score", 3);
+      assert.deepEqual(await openStates(), [false, true]);
       await row(page, TRASH_ID).locator(".storage-action-what").click();
       await preview.waitFor({ state: "detached" });
       assert.equal((await bridge.calls("preview_mission_action")).length, 1);

@@ -130,25 +130,25 @@ describe("care action flow", () => {
     }
   });
 
-  test("a second check requested while one runs is ignored; the care action goes on at once", async () => {
+  test("while a check runs a care action waits: disabled, saying why, and free again after", async () => {
     const { page, bridge, close } = await openToday(suite, {
       get_today_orvane: { result: loadFixture("today_critical") },
-      check_recovery: { hold: true },
-      perform_care_action: { hold: true },
+      check_recovery: [{ hold: true }, { result: panelFixture("check_cpu_40") }],
+      perform_care_action: { result: "Finder restarted." },
     });
     try {
       await panel(page).locator("#check-recovery").click();
       await bridge.waitForCalls("check_recovery", 1);
-      await page.locator("[data-care-action]").first().click();
+      const care = page.locator("[data-care-action]").first();
+      assert.equal(await care.isDisabled(), true);
+      assert.equal(await care.getAttribute("title"), "Wait until the three measurements end.");
+      await bridge.release("check_recovery", { result: panelFixture("check_cpu_35") });
+      await panel(page).locator(".recovery-measured").waitFor();
+      assert.equal(await care.isDisabled(), false);
+      assert.equal(await care.getAttribute("title"), null);
+      await care.click();
       await answerConfirmation(page, "Continue");
       await bridge.waitForCalls("perform_care_action", 1);
-      assert.equal((await bridge.calls("check_recovery")).length, 1);
-      await bridge.release("perform_care_action", { result: "Finder restarted." });
-      // The after-action check is skipped too while the first one still runs.
-      await bridge.waitForCalls("get_today_orvane", 2);
-      assert.equal((await bridge.calls("check_recovery")).length, 1);
-      await bridge.release("check_recovery", { result: panelFixture("check_cpu_40") });
-      await panel(page).locator(".recovery-measured").waitFor();
     } finally {
       await close();
     }

@@ -42,8 +42,8 @@ const glance = (page) =>
 describe("card", () => {
   test("texts by state", async () => {
     const expectations = {
-      healthy: ["Good morning, Morwick.", "You're good to keep working.", "Stable"],
-      attention: ["Good morning, Morwick.", "Finish what you're doing first.", "Needs attention"],
+      healthy: ["Good morning.", "You're good to keep working.", "Stable"],
+      attention: ["Good morning.", "Finish what you're doing first.", "Needs attention"],
       critical: ["Care is needed soon.", "Take a care moment when you can.", "Needs attention"],
     };
     for (const [state, [heading, line, word]] of Object.entries(expectations)) {

@@ -186,7 +186,8 @@ describe("timer", () => {
       answers: answersFor(loadFixture("today_healthy")),
       clock: new Date("2026-03-02T09:00:00Z"),
     });
-    await page.clock.pauseAt(new Date("2026-03-02T09:00:01Z"));
+    // Far enough ahead that a slow page load has not passed it yet.
+    await page.clock.pauseAt(new Date("2026-03-02T09:00:30Z"));
     const count = async () => (await bridge.calls("get_today_orvane")).length;
 
     await focusWindow(page);
@@ -239,7 +240,8 @@ describe("timer", () => {
       answers: answersFor(loadFixture("today_healthy")),
       clock: new Date("2026-03-02T09:00:00Z"),
     });
-    await page.clock.pauseAt(new Date("2026-03-02T09:00:01Z"));
+    // Far enough ahead that a slow page load has not passed it yet.
+    await page.clock.pauseAt(new Date("2026-03-02T09:00:30Z"));
     await focusWindow(page);
     await page.waitForSelector("#app .quick-shell");
     await bridge.fire("orvane-show-today");

@@ -55,11 +55,11 @@ after(async () => {
 
 describe("hero", () => {
   const greetings = [
-    ["2026-03-02T11:59:00", "Good morning, Morwick."],
-    ["2026-03-02T12:00:00", "Good afternoon, Morwick."],
-    ["2026-03-02T17:59:00", "Good afternoon, Morwick."],
-    ["2026-03-02T18:00:00", "Good evening, Morwick."],
-    ["2026-03-02T00:00:00", "Good morning, Morwick."],
+    ["2026-03-02T11:59:00", "Good morning."],
+    ["2026-03-02T12:00:00", "Good afternoon."],
+    ["2026-03-02T17:59:00", "Good afternoon."],
+    ["2026-03-02T18:00:00", "Good evening."],
+    ["2026-03-02T00:00:00", "Good morning."],
   ];
   for (const [time, expected] of greetings) {
     test(`local ${time.slice(11, 16)} greets with "${expected}"`, async () => {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -281,6 +283,57 @@ TEST(LargeFileScan, EntryAndTimeLimitsMakeTheScanPartial) {
   EXPECT_TRUE(late.partial);
   EXPECT_EQ(late.scanned, 0u);
   EXPECT_TRUE(late.files.empty());
+}
+
+TEST(LargeFileScan, AStopEndsTheWalkAtTheNextEntryAsALimitWould) {
+  ReviewHome home;
+  for (int i = 0; i < 10; ++i) home.file("Downloads/f" + std::to_string(i), 10 * kMiB);
+  FileRegistry registry;
+  std::atomic<bool> stop{false};
+  ScanControl control;
+  control.stop = &stop;
+  control.progress_interval = std::chrono::nanoseconds(0);
+  control.on_progress = [&](const ScanProgress& walked) {
+    if (walked.entries == 3) stop = true;
+  };
+  auto result = scan(registry, ScanLimits{}, control);
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_TRUE(result.value().partial);
+  EXPECT_EQ(result.value().scanned, 3u);
+  EXPECT_EQ(result.value().files.size(), 3u);
+  // The registry holds what was found, so those files can be moved.
+  const auto kept =
+      registry.with_files([](FileRegistry::Files& content) { return content.size(); });
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(*kept, 3u);
+}
+
+TEST(LargeFileScan, ProgressCountsTheEntriesAndNamesTheRootAtMostOncePerInterval) {
+  ReviewHome home;
+  for (int i = 0; i < 4; ++i) home.file("Downloads/f" + std::to_string(i), 10 * kMiB);
+  home.file("Desktop/d", 10 * kMiB);
+  FileRegistry registry;
+  std::vector<std::pair<uint64_t, std::string>> told;
+  ScanControl every;
+  every.progress_interval = std::chrono::nanoseconds(0);
+  every.on_progress = [&](const ScanProgress& walked) {
+    told.emplace_back(walked.entries, std::string(walked.root));
+  };
+  ASSERT_TRUE(scan(registry, ScanLimits{}, every));
+  ASSERT_FALSE(told.empty());
+  for (size_t i = 1; i < told.size(); ++i) EXPECT_LE(told[i - 1].first, told[i].first);
+  EXPECT_EQ(told.back().first, 4u);  // before the fifth and last entry
+  EXPECT_TRUE(
+      std::any_of(told.begin(), told.end(), [](const auto& t) { return t.second == "Downloads"; }));
+  EXPECT_TRUE(
+      std::any_of(told.begin(), told.end(), [](const auto& t) { return t.second == "Desktop"; }));
+
+  told.clear();
+  ScanControl hourly;
+  hourly.progress_interval = std::chrono::hours(1);
+  hourly.on_progress = every.on_progress;
+  ASSERT_TRUE(scan(registry, ScanLimits{}, hourly));
+  EXPECT_TRUE(told.empty());
 }
 
 TEST(LargeFileScan, PipesAndLinksToDevicesAreIgnored) {

@@ -236,6 +236,27 @@ StatusItem* GtkShell::find_status_item(std::string_view identifier) {
 }
 
 Status GtkShell::send_event(std::string_view name) {
+  if (std::this_thread::get_id() != kMainThread) {
+    // Progress of work on a worker thread: the main loop alone may touch the page.
+    struct Carried {
+      GtkShell* shell;
+      std::shared_ptr<bool> alive;
+      std::string name;
+    };
+    GSource* source = g_idle_source_new();
+    g_source_set_callback(
+        source,
+        +[](gpointer data) -> gboolean {
+          const auto* carried = static_cast<Carried*>(data);
+          if (*carried->alive) (void)carried->shell->send_event(carried->name);
+          return G_SOURCE_REMOVE;
+        },
+        new Carried{this, alive_, std::string(name)},
+        +[](gpointer data) { delete static_cast<Carried*>(data); });
+    g_source_attach(source, nullptr);
+    g_source_unref(source);
+    return Done{};
+  }
   if (view_ == nullptr) return Failure{"the page is gone"};
   // The page registers its listeners while it loads; events wait for it.
   if (!page_loaded_) {

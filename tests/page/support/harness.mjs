@@ -61,6 +61,15 @@ export async function openPage(suite, options = {}) {
     if (message.type() === "error") errors.push(`console: ${message.text()}`);
   });
   const bridge = await installBridge(page, options.answers ?? {});
+  // The shell's platform facts, as it defines them before the page script runs.
+  if (options.platform !== undefined) {
+    await page.addInitScript((platform) => {
+      Object.defineProperty(window, "orvanePlatform", {
+        value: Object.freeze({ givenName: platform.givenName, words: Object.freeze({ ...platform.words }) }),
+        enumerable: true,
+      });
+    }, options.platform);
+  }
   if (options.storage) {
     await page.addInitScript((entries) => {
       if (sessionStorage.getItem("orvane-test-storage-set")) return;

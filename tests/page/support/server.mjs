@@ -7,6 +7,12 @@ import { fileURLToPath } from "node:url";
 
 export const UI_DIR = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../../ui");
 
+// The libraries the app embeds beside the page, served under the same names (src/shell/CMakeLists.txt).
+const LIBRARIES_DIR = path.resolve(UI_DIR, "../ui_libs/node_modules");
+const LIBRARIES = {
+  "vendor/morphdom.js": path.join(LIBRARIES_DIR, "morphdom/dist/morphdom-esm.js"),
+};
+
 const TYPES = {
   ".html": "text/html; charset=utf-8",
   ".js": "text/javascript; charset=utf-8",
@@ -29,8 +35,9 @@ export async function startServer(root = UI_DIR) {
         return;
       }
       const relative = pathname === "/" ? "index.html" : pathname.replace(/^\/+/, "");
-      const file = path.resolve(root, relative);
-      if (file !== root && !file.startsWith(root + path.sep)) {
+      const library = Object.hasOwn(LIBRARIES, relative) ? LIBRARIES[relative] : null;
+      const file = library ?? path.resolve(root, relative);
+      if (!library && file !== root && !file.startsWith(root + path.sep)) {
         response.writeHead(403).end();
         return;
       }

@@ -1,0 +1,303 @@
+// Renders that keep the user's place (focus, open disclosures, scroll), a mission that stays
+// fresh, and progress and Stop for long work.
+import assert from "node:assert/strict";
+import { after, before, describe, test } from "node:test";
+import { startSuite } from "./support/harness.mjs";
+import { careApp, reportWithApps } from "./support/today_reports.mjs";
+import { answerConfirmation, openToday, panelFixture } from "./fixtures/panels/panel_page.mjs";
+
+const TRASH_ID = "storage-recovery:empty-trash";
+const START = new Date("2026-12-16T10:00:00");
+
+let suite;
+before(async () => {
+  suite = await startSuite();
+});
+after(async () => {
+  await suite?.close();
+});
+
+// The Today view with a finished scan of the review fixture, and the fake clock installed.
+async function openScanned(answers = {}, scan = "scan_review") {
+  const opened = await openToday(
+    suite,
+    { scan_large_files: { result: panelFixture(scan) }, ...answers },
+    { clock: START },
+  );
+  await opened.page.locator("#scan-large-files").click();
+  await opened.page.locator(".large-file-summary").waitFor();
+  return opened;
+}
+
+// One tick of the 60-second timer and the quiet refresh it starts.
+async function timerRefresh(page, bridge) {
+  const before = (await bridge.calls("update_tray_score")).length;
+  await page.clock.runFor(60_000);
+  await bridge.waitForCalls("update_tray_score", before + 1);
+}
+
+// A report that offers care for one application.
+const CARE_REPORT = reportWithApps([careApp("Slack", "restartApp")]);
+
+const focusedSelectId = (page) => page.evaluate(() => document.activeElement?.dataset?.selectFile ?? null);
+
+describe("renders keep the user's place", () => {
+  test("focus stays on a checkbox through a selection change and a timer refresh", async () => {
+    const { page, bridge, errors, close } = await openScanned();
+    try {
+      const box = page.locator('[data-select-file="1765890000123456789-40"]');
+      await box.focus();
+      await page.keyboard.press("Space");
+      await page.locator(".large-file-selection", { hasText: "Selected 1 files" }).waitFor();
+      assert.equal(await focusedSelectId(page), "1765890000123456789-40");
+      assert.equal(await box.isChecked(), true);
+      await timerRefresh(page, bridge);
+      assert.equal(await focusedSelectId(page), "1765890000123456789-40");
+      // The keyboard goes on from there.
+      await page.keyboard.press("Space");
+      await page.locator(".large-file-selection", { hasText: "Selected 0 files" }).waitFor();
+      assert.equal(await focusedSelectId(page), "1765890000123456789-40");
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+
+  test("an open Files affected list and an open Why? stay open through a timer refresh", async () => {
+    const { page, bridge, errors, close } = await openToday(
+      suite,
+      {
+        get_orvane_missions: { result: panelFixture("missions") },
+        preview_mission_action: { result: panelFixture("preview_trash") },
+      },
+      { clock: START },
+    );
+    try {
+      await page.locator(`[data-mission-toggle-details="${TRASH_ID}"]`).click();
+      const files = page.locator(".storage-preview details", { hasText: "Files affected" });
+      await files.locator("summary").click();
+      const why = page.locator(".today-status-card .why-disclosure").first();
+      await why.locator("summary").click();
+      await timerRefresh(page, bridge);
+      await timerRefresh(page, bridge);
+      assert.equal(await files.evaluate((d) => d.open), true);
+      assert.equal(await why.evaluate((d) => d.open), true);
+      assert.equal(await files.locator(".mission-file").count(), 3);
+      // The other Why? disclosures stay as they were: closed.
+      assert.deepEqual(
+        await page.locator(".today-status-card .why-disclosure").evaluateAll((list) => list.map((d) => d.open)),
+        [true, false, false, false],
+      );
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+
+  test("the file list keeps its scroll position, and unchanged rows stay the same elements", async () => {
+    const { page, bridge, errors, close } = await openScanned({}, "scan_500");
+    try {
+      const list = page.locator(".large-file-review .large-file-list").first();
+      await list.evaluate((element) => {
+        element.scrollTop = 900;
+        window.__firstRow = element.querySelector(".large-file-row");
+      });
+      const scrolled = await list.evaluate((element) => element.scrollTop);
+      assert.ok(scrolled > 0);
+      await page.locator("#select-all-large").click();
+      await timerRefresh(page, bridge);
+      assert.equal(await list.evaluate((element) => element.scrollTop), scrolled);
+      assert.equal(await list.evaluate((element) => element.querySelector(".large-file-row") === window.__firstRow), true);
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+
+  test("after a render the view is exactly what a fresh build of its markup shows", async () => {
+    const { page, errors, close } = await openScanned({
+      get_orvane_missions: { result: panelFixture("missions") },
+      preview_mission_action: { result: panelFixture("preview_trash") },
+      check_recovery: [{ result: panelFixture("check_cpu_40") }, { result: panelFixture("check_cpu_34_9") }],
+    });
+    try {
+      await page.locator("#select-all-large").click();
+      await page.locator("#smaller-files summary").click();
+      await page.locator('[data-select-file="1765890000123456789-21"]').check();
+      await page.locator("#ai-files-only").check();
+      await page.locator("#ai-files-only").uncheck();
+      await page.locator('[data-select-file="1765890000123456789-11"]').check();
+      await page.locator("#check-recovery").click();
+      await page.locator("#check-recovery", { hasText: "Check again and compare" }).waitFor();
+      await page.locator("#check-recovery").click();
+      await page.locator(".recovery-comparison").waitFor();
+      await page.locator(`[data-mission-toggle-details="${TRASH_ID}"]`).click();
+      await page.locator(".storage-preview").waitFor();
+      const same = await page.evaluate(async () => {
+        const base = document.baseURI;
+        const { pageState } = await import(new URL("shared.js", base).href);
+        const { todayMarkup } = await import(new URL("today_view.js", base).href);
+        const { freshView } = await import(new URL("render.js", base).href);
+        const root = document.getElementById("app");
+        const fresh = freshView(root, todayMarkup(pageState.report));
+        return { live: root.innerHTML, fresh: fresh.innerHTML };
+      });
+      assert.equal(same.live, same.fresh);
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+});
+
+describe("a mission that stays fresh", () => {
+  test("the quiet refresh asks again for a mission older than five minutes, not a younger one", async () => {
+    const { page, bridge, errors, close } = await openToday(
+      suite,
+      { get_orvane_missions: { result: panelFixture("missions") } },
+      { clock: START },
+    );
+    try {
+      await page.locator(`[data-mission-run="${TRASH_ID}"]`).waitFor();
+      for (let minute = 1; minute <= 5; minute += 1) await timerRefresh(page, bridge);
+      assert.equal((await bridge.calls("get_orvane_missions")).length, 1);
+      await timerRefresh(page, bridge);
+      await bridge.waitForCalls("get_orvane_missions", 2);
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+
+  test("an open preview holds the reload back, and a reload answer does not close one opened meanwhile", async () => {
+    const { page, bridge, errors, close } = await openToday(
+      suite,
+      {
+        get_orvane_missions: [{ result: panelFixture("missions") }, { hold: true }],
+        preview_mission_action: { result: panelFixture("preview_trash") },
+      },
+      { clock: START },
+    );
+    try {
+      await page.locator(`[data-mission-toggle-details="${TRASH_ID}"]`).click();
+      await page.locator(".storage-preview").waitFor();
+      for (let minute = 1; minute <= 6; minute += 1) await timerRefresh(page, bridge);
+      assert.equal((await bridge.calls("get_orvane_missions")).length, 1);
+      // Closed, the next quiet refresh reloads; a preview opened while it is out stays open.
+      await page.locator(`[data-mission-toggle-details="${TRASH_ID}"]`).click();
+      await page.locator(".storage-preview").waitFor({ state: "detached" });
+      await timerRefresh(page, bridge);
+      await bridge.waitForCalls("get_orvane_missions", 2);
+      await page.locator(`[data-mission-toggle-details="${TRASH_ID}"]`).click();
+      await page.locator(".storage-preview").waitFor();
+      const fresher = panelFixture("missions");
+      fresher.topMission.title = "I found 7.1 GB that appears safe to recover.";
+      await bridge.release("get_orvane_missions", { result: fresher });
+      await page.getByRole("heading", { name: fresher.topMission.title }).waitFor();
+      assert.equal(await page.locator(".storage-preview").count(), 1);
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+});
+
+describe("progress of long work", () => {
+  test("scan progress shows as a count and a line, and Stop ends the scan with a partial result", async () => {
+    const partial = { ...panelFixture("scan_review"), partial: true, scanned: 4321 };
+    const { page, bridge, errors, close } = await openToday(suite, {
+      scan_large_files: { hold: true },
+      get_work_progress: { result: { scan: { entries: 12345, root: "Downloads" }, check: null } },
+      stop_large_file_scan: { result: null },
+      check_recovery: { result: panelFixture("check_cpu_40") },
+    });
+    try {
+      await page.locator("#scan-large-files").click();
+      const check = page.locator("#check-recovery");
+      assert.equal(await check.isDisabled(), true);
+      assert.equal(await check.getAttribute("title"), "Wait until the file scan ends.");
+      await bridge.fire("orvane-scan-progress");
+      const line = page.locator(".scan-progress-line");
+      await line.filter({ hasText: "12,345 entries examined · now in Downloads" }).waitFor();
+      assert.equal(await page.locator("progress.scan-progress-bar").count(), 1);
+      await page.locator("#stop-large-file-scan").click();
+      await bridge.waitForCalls("stop_large_file_scan", 1);
+      await bridge.release("scan_large_files", { result: partial });
+      await page.locator(".large-file-summary", { hasText: "Partial scan" }).waitFor();
+      assert.match(await page.locator(".large-file-summary").textContent(), /4,321 entries checked/);
+      assert.equal(await page.locator(".scan-progress").count(), 0);
+      assert.equal(await check.isDisabled(), false);
+      assert.equal(await check.getAttribute("title"), null);
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+
+  test("a stop that comes too late shows the native sentence only while the scan still runs", async () => {
+    const { page, bridge, errors, close } = await openToday(suite, {
+      scan_large_files: { hold: true },
+      stop_large_file_scan: { error: "No large-file scan is running." },
+    });
+    try {
+      await page.locator("#scan-large-files").click();
+      await page.locator("#stop-large-file-scan").click();
+      await page.locator(".storage-status", { hasText: "No large-file scan is running." }).waitFor();
+      await bridge.release("scan_large_files", { result: panelFixture("scan_review") });
+      await page.locator(".large-file-summary").waitFor();
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+
+  test("while the check runs its buttons are disabled and say why, and it names its sample", async () => {
+    const { page, bridge, errors, close } = await openToday(suite, {
+      get_today_orvane: { result: CARE_REPORT },
+      check_recovery: { hold: true },
+      get_work_progress: { result: { scan: null, check: { sample: 2, samples: 3 } } },
+    });
+    try {
+      await page.locator("#check-recovery").click();
+      assert.equal(await page.locator("#check-recovery").isDisabled(), true);
+      const scan = page.locator("#scan-large-files");
+      assert.equal(await scan.isDisabled(), true);
+      assert.equal(await scan.getAttribute("title"), "Wait until the three measurements end.");
+      const careButton = page.locator("[data-care-action]");
+      assert.equal(await careButton.isDisabled(), true);
+      assert.equal(await careButton.getAttribute("title"), "Wait until the three measurements end.");
+      await bridge.fire("orvane-check-progress");
+      await page.locator(".recovery-sample", { hasText: "Taking measurement 2 of 3…" }).waitFor();
+      await bridge.release("check_recovery", { result: panelFixture("check_cpu_40") });
+      await page.locator("#check-recovery", { hasText: "Check again and compare" }).waitFor();
+      assert.equal(await page.locator(".recovery-sample").count(), 0);
+      assert.equal(await scan.isDisabled(), false);
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+
+  test("during a care action the second one and the check are held back", async () => {
+    const { page, bridge, errors, close } = await openToday(suite, {
+      get_today_orvane: { result: CARE_REPORT },
+      check_recovery: [{ result: panelFixture("check_cpu_40") }, { result: panelFixture("check_cpu_35") }],
+      perform_care_action: { hold: true },
+    });
+    try {
+      const care = page.locator("[data-care-action]");
+      await care.click();
+      await answerConfirmation(page, "Continue");
+      await bridge.waitForCalls("perform_care_action", 1);
+      assert.equal(await care.isDisabled(), true);
+      assert.equal(await care.getAttribute("title"), "Wait until the care action ends.");
+      assert.equal(await page.locator("#check-recovery").getAttribute("title"), "Wait until the care action ends.");
+      await bridge.release("perform_care_action", { result: "Done." });
+      await bridge.waitForCalls("check_recovery", 2);
+      await page.locator("#check-recovery:not([disabled])").waitFor();
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+});
