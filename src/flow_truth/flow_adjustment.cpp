@@ -2,6 +2,7 @@
 
 #include "orvane_core/domain_health.h"
 #include "orvane_core/focus_prediction.h"
+#include "platform/words.h"
 #include "util/text.h"
 
 namespace orvane::flow_truth {
@@ -62,11 +63,12 @@ void apply_desktop_texts(TodayOrvane& report) {
   report.estimated_additional_work_label = "+0 minutes";
   for (ApplicationImpact& impact : report.top_applications) {
     if (impact.name != "Desktop responsiveness") continue;
+    const platform::Words words = platform::words();
     impact.care_label = "Review desktop responsiveness";
-    impact.care_detail =
-        "Desktop responsiveness can spike while macOS is drawing windows, switching apps, or "
-        "opening something heavy. Keep working for now and restart the Mac later only if it stays "
-        "heavy.";
+    impact.care_detail = "Desktop responsiveness can spike while " + words.system +
+                         " is drawing windows, switching apps, or opening something heavy. Keep "
+                         "working for now and restart the " +
+                         words.computer + " later only if it stays heavy.";
     strip_action(impact);
     impact.protected_work = false;
     break;

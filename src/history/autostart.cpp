@@ -31,15 +31,18 @@ Result<std::string> autostart_entry(const std::string& program_path) {
       return Failure{"Orvane cannot start at login from a folder whose name holds a line break."};
     }
   }
+  // The same entry the package installs as its template, for the program running now.
   return "[Desktop Entry]\n"
          "Type=Application\n"
+         "Version=1.5\n"
          "Name=Orvane\n"
-         "Comment=Orvane's status item, from login on\n"
+         "Comment=Shows this computer's health score in the status area\n"
          "Exec=" +
          exec_argument(program_path) +
          "\n"
          "Icon=orvane\n"
          "Terminal=false\n"
+         "NoDisplay=true\n"
          "X-GNOME-Autostart-enabled=true\n";
 }
 

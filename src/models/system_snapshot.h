@@ -14,6 +14,7 @@ struct ProcessInfo {
   std::optional<uint64_t> elapsed_seconds;
   std::string user;
   std::string command;  // the executable path
+  int pid = 0;          // 0 when the line gave none
 };
 
 struct ApplicationSnapshot {

@@ -2,6 +2,7 @@
 
 #include "orvane_core/domain_health.h"
 #include "orvane_core/text_format.h"
+#include "platform/words.h"
 #include "util/text.h"
 
 namespace orvane {
@@ -67,6 +68,7 @@ bool is_restartable_by_name(const std::string& name) {
 void fill_first(ApplicationImpact& impact, const ApplicationSnapshot& application,
                 const Traits& traits) {
   const std::string& n = traits.display;
+  const platform::Words words = platform::words();
   impact.impact_label = n + " is shaping today's check-in.";
   const char* kNormalWhileActive =
       "This can be normal while it is active in your current workload.";
@@ -88,17 +90,22 @@ void fill_first(ApplicationImpact& impact, const ApplicationSnapshot& applicatio
              "+35 minutes");
     set_action(impact, "restartApp", n, "Restart now");
   } else if (traits.heavy && application.name == "Finder") {
+    const std::string& manager = words.file_manager;
     impact.detail = kNormalWhileActive;
-    set_care(impact, "Restart Finder at your next break",
-             "Finder can make window movement and file browsing feel heavier. Smallest action: "
-             "restart Finder only, not the Mac. Expected interruption: about 5 seconds.",
+    set_care(impact, "Restart " + manager + " at your next break",
+             platform::capitalized(manager) +
+                 " can make window movement and file browsing feel heavier. Smallest action: "
+                 "restart " +
+                 manager + " only, not the " + words.computer +
+                 ". Expected interruption: about 5 seconds.",
              "+5 minutes");
-    set_action(impact, "restartFinder", "Finder", "Restart Finder");
+    set_action(impact, "restartFinder", "Finder", "Restart " + manager);
   } else if (traits.heavy && traits.window_server) {
     impact.detail = kNormalWhileActive;
     set_care(impact, "No direct action yet",
              "Desktop responsiveness is doing unusual work. Smallest action: close unused windows "
-             "after this task. Restart the Mac only if smaller steps do not help.",
+             "after this task. Restart the " +
+                 words.computer + " only if smaller steps do not help.",
              "+10 minutes");
   } else if (traits.heavy && is_restartable_by_name(application.name)) {
     impact.detail = kNormalWhileActive;
@@ -131,8 +138,8 @@ void fill_other(ApplicationImpact& impact, const Traits& traits) {
   }
 
   if (traits.chrome) {
-    impact.detail =
-        "If your Mac starts feeling sluggish, this is the first application worth reviewing.";
+    impact.detail = "If your " + platform::words().computer +
+                    " starts feeling sluggish, this is the first application worth reviewing.";
   } else if (traits.browser_named) {
     impact.detail = "Includes browser background work.";
   } else if (traits.window_server) {
@@ -147,7 +154,9 @@ void fill_other(ApplicationImpact& impact, const Traits& traits) {
     set_codex_care(impact);
   } else if (traits.noticeable) {
     set_care(impact, "Best reviewed at your next break",
-             "Only needs care if your Mac starts to feel less responsive.", "+10 minutes");
+             "Only needs care if your " + platform::words().computer +
+                 " starts to feel less responsive.",
+             "+10 minutes");
   } else {
     set_care(impact, "No action needed today", "Not likely to interrupt your momentum.",
              "+0 minutes");

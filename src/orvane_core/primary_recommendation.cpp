@@ -1,6 +1,7 @@
 #include "orvane_core/primary_recommendation.h"
 
 #include "orvane_core/application_impacts.h"
+#include "platform/words.h"
 #include "util/text.h"
 
 namespace orvane {
@@ -18,7 +19,8 @@ PrimaryRecommendation application_rule(const std::string& app) {
     return {"Let the desktop settle before opening more heavy apps.",
             "Desktop responsiveness is doing unusual work. Smallest action: pause window "
             "switching and close unused windows after the current task. Expected interruption: "
-            "under 1 minute. Expected benefit: smoother app switching without restarting the Mac.",
+            "under 1 minute. Expected benefit: smoother app switching without restarting the " +
+                platform::words().computer + ".",
             "+10 minutes"};
   }
   if (app == "Safari" || app == "Finder" || app == "Firefox" || app == "Google Chrome" ||
@@ -74,9 +76,12 @@ PrimaryRecommendation primary_recommendation(const SystemSnapshot& snapshot,
     if (browser != nullptr && bp < 70) {
       const std::string& b = browser->name;
       return {"Restart " + b + " when your current thought is safe.",
-              b + " is the quickest safe way to free a meaningful amount of RAM. Smallest action: "
-                  "restart the browser only, not Codex or the Mac. Expected interruption: about 20 "
-                  "seconds. Expected benefit: a smoother next block.",
+              b +
+                  " is the quickest safe way to free a meaningful amount of RAM. Smallest action: "
+                  "restart the browser only, not Codex or the " +
+                  platform::words().computer +
+                  ". Expected interruption: about 20 seconds. Expected benefit: a smoother next "
+                  "block.",
               "+35 minutes"};
     }
     return {"Free memory at your next natural break.",
@@ -103,10 +108,14 @@ PrimaryRecommendation primary_recommendation(const SystemSnapshot& snapshot,
   }
   // Rule 6: the desktop, only when it is strictly worse than the browser.
   if (w <= s && w < scores.browser && w <= m) {
-    return {"Finish this task, then tidy windows before restarting the Mac.",
-            "Desktop pressure can make the whole Mac feel heavy. Smallest action: close unused "
-            "windows first and restart only if the Mac still feels stuck. Expected interruption: 1 "
-            "to 5 minutes. Expected benefit: smoother desktop movement.",
+    const std::string& computer = platform::words().computer;
+    return {"Finish this task, then tidy windows before restarting the " + computer + ".",
+            "Desktop pressure can make the whole " + computer +
+                " feel heavy. Smallest action: close unused windows first and restart only if "
+                "the " +
+                computer +
+                " still feels stuck. Expected interruption: 1 to 5 minutes. Expected benefit: "
+                "smoother desktop movement.",
             "+20 minutes"};
   }
   // Rule 7: storage.

@@ -26,9 +26,13 @@ Result<Layout> layout_from_environment() {
   return Failure{"ORVANE_PLATFORM must be \"macos\" or \"linux\"."};
 }
 
-Layout layout() { return current_layout.load(std::memory_order_relaxed); }
+Layout layout() {
+  return current_layout.load(std::memory_order_relaxed);
+}
 
-void set_layout(Layout layout) { current_layout.store(layout, std::memory_order_relaxed); }
+void set_layout(Layout layout) {
+  current_layout.store(layout, std::memory_order_relaxed);
+}
 
 std::string_view layout_name(Layout layout) {
   return layout == Layout::kMacos ? "macos" : "linux";

@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/words.h"
 #include "shell/run_status.h"
 #include "util/process.h"
 #include "util/utf8.h"
@@ -50,17 +51,20 @@ Result<std::string> restart_app(std::string_view target, const Pause& pause) {
                  "to quit."};
 }
 
+// "Finder" is the name killall knows the file manager by, whatever the desktop calls it.
 Result<std::string> restart_finder() {
-  if (auto killed = run_status("killall", {"Finder"}, "Could not restart Finder"); !killed)
+  const platform::Words words = platform::words();
+  if (auto killed = run_status("killall", {"Finder"}, "Could not restart " + words.file_manager);
+      !killed)
     return Failure{killed.error()};
-  return std::string("Finder has been restarted.");
+  return platform::capitalized(words.file_manager) + " has been restarted.";
 }
 
 Result<std::string> open_storage_settings() {
   if (!run_status("open", {std::string(kStorageAddress)}, "Could not open Storage Settings")) {
     // The pane's own address is not known everywhere; System Settings itself is the next best.
     auto settings = run_status("open", {"-b", std::string(kSystemSettingsBundle)},
-                               "Could not open System Settings");
+                               "Could not open " + platform::words().settings);
     if (!settings) return Failure{settings.error()};
   }
   return std::string("Storage Settings has been opened.");

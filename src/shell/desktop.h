@@ -3,11 +3,19 @@
 // The narrow seam between the application logic and whatever draws windows and the status item.
 // The GTK adapter implements it; tests use a recording fake; the command line has no desktop.
 
+#include <optional>
 #include <string_view>
 
 #include "util/result.h"
 
 namespace orvane {
+
+struct ScreenArea {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
 
 class AppWindow {
  public:
@@ -18,6 +26,10 @@ class AppWindow {
   virtual Status show() = 0;
   virtual Status unminimize() = 0;
   virtual Status focus() = 0;
+  virtual Status hide() = 0;
+  // The usable part of the monitor the window is on (without panels), in logical points; none
+  // when it cannot be known.
+  virtual std::optional<ScreenArea> work_area() = 0;
 };
 
 class StatusItem {
@@ -25,6 +37,9 @@ class StatusItem {
   virtual ~StatusItem() = default;
   virtual Status set_title(std::string_view title) = 0;
   virtual Status set_tooltip(std::string_view tooltip) = 0;
+  // The health state the next title goes with ("healthy", "attention", "critical" or any other
+  // text), for items that draw the score themselves.
+  virtual Status set_health(std::string_view health_state) = 0;
 };
 
 class Desktop {

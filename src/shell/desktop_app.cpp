@@ -3,8 +3,6 @@
 #include <array>
 #include <ostream>
 
-#include "shell/window_control.h"
-
 namespace orvane {
 namespace {
 
@@ -45,7 +43,10 @@ int run_desktop_app(ShellPlatform& shell, CommandDispatcher& dispatcher,
                                CommandReply reply) {
     dispatcher.dispatch(name, arguments, std::move(reply));
   };
-  if (auto created = shell.create_window(window, handler); !created) {
+  auto on_request = [&shell](WindowRequest request) {
+    handle_window_request(shell, shell, request, shell.status_item_has_host());
+  };
+  if (auto created = shell.create_window(window, handler, on_request); !created) {
     return shell_failure(errors, created.error());
   }
   if (auto set_up = set_up_status_item(shell, status_image); !set_up) {

@@ -11,6 +11,7 @@
 #include "shell/command_dispatcher.h"
 #include "shell/desktop.h"
 #include "shell/status_menu.h"
+#include "shell/window_control.h"
 #include "util/result.h"
 
 namespace orvane {
@@ -24,6 +25,9 @@ struct WindowDefinition {
   int min_height = 520;
   bool visible = false;
 };
+
+// What the window's close button and keyboard shortcuts ask for; called on the main thread.
+using WindowRequestHandler = std::function<void(WindowRequest)>;
 
 // How the page's calls reach the command table; `reply` may be called from any thread.
 using CommandHandler =
@@ -43,8 +47,9 @@ struct StatusItemDefinition {
 class ShellPlatform : public Desktop, public AppExit {
  public:
   // Creates the window hidden and starts loading the page; every call from the page goes to
-  // `handler`.
-  virtual Status create_window(const WindowDefinition& definition, CommandHandler handler) = 0;
+  // `handler`, and closing the window or its shortcuts go to `on_request` instead of closing it.
+  virtual Status create_window(const WindowDefinition& definition, CommandHandler handler,
+                               WindowRequestHandler on_request) = 0;
   virtual Status create_menu_item(std::string_view id, std::string_view text) = 0;
   // The menu from items already created, top to bottom; an empty identifier is a separator.
   virtual Status build_menu(std::span<const std::string_view> item_ids) = 0;

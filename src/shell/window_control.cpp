@@ -6,13 +6,11 @@
 namespace orvane {
 namespace {
 
-struct WindowSize {
-  int min_width, min_height, width, height;
-};
-
-void show_at(Desktop& desktop, const WindowSize& size, std::string_view event) {
+void show_at(Desktop& desktop, const WindowSize& wanted, std::string_view event) {
   AppWindow* window = desktop.find_window(kMainWindowLabel);
   if (window == nullptr) return;
+  const std::optional<ScreenArea> area = window->work_area();
+  const WindowSize size = area ? fit_to_area(wanted, *area) : wanted;
   // The minimum goes first so that shrinking and growing both work from any current size.
   // Every step is best effort; their outcomes are deliberately ignored.
   (void)window->set_min_size(size.min_width, size.min_height);
@@ -23,14 +21,43 @@ void show_at(Desktop& desktop, const WindowSize& size, std::string_view event) {
   (void)desktop.send_event(event);
 }
 
+int fit_span(int start, int length, int area_start, int area_length) {
+  const int past_end = start + length - (area_start + area_length);
+  if (past_end > 0) start -= past_end;
+  return std::max(start, area_start);
+}
+
 }  // namespace
 
+WindowSize fit_to_area(const WindowSize& size, const ScreenArea& area) {
+  // An area too small to hold anything says nothing useful about the screen.
+  if (area.width <= 0 || area.height <= 0) return size;
+  return {std::min(size.min_width, area.width), std::min(size.min_height, area.height),
+          std::min(size.width, area.width), std::min(size.height, area.height)};
+}
+
+ScreenArea keep_inside(const ScreenArea& window, const ScreenArea& area) {
+  if (area.width <= 0 || area.height <= 0) return window;
+  return {fit_span(window.x, window.width, area.x, area.width),
+          fit_span(window.y, window.height, area.y, area.height), window.width, window.height};
+}
+
 void show_today(Desktop& desktop) {
-  show_at(desktop, {1040, 720, 1180, 820}, "orvane-show-today");
+  show_at(desktop, kTodaySize, "orvane-show-today");
 }
 
 void show_quick_checkin(Desktop& desktop) {
-  show_at(desktop, {360, 480, 440, 560}, "orvane-show-quick-checkin");
+  show_at(desktop, kQuickCheckinSize, "orvane-show-quick-checkin");
+}
+
+void handle_window_request(Desktop& desktop, AppExit& app, WindowRequest request,
+                           bool status_item_shown) {
+  AppWindow* window = desktop.find_window(kMainWindowLabel);
+  if (request == WindowRequest::kClose && status_item_shown && window != nullptr) {
+    (void)window->hide();  // best effort, like every window step
+    return;
+  }
+  app.exit(0);
 }
 
 std::string_view health_word(std::string_view health_state) {
@@ -43,6 +70,8 @@ Status update_tray_score(Desktop& desktop, uint8_t system_score, std::string_vie
                          std::optional<uint8_t> lowest_today) {
   StatusItem* item = desktop.find_status_item(kStatusItemId);
   if (item == nullptr) return Done{};
+  // Only items that draw the score use the state; failing to keep it changes no text.
+  (void)item->set_health(health_state);
   const std::string score = std::to_string(system_score);
   if (auto titled = item->set_title(score); !titled) {
     return Failure{"Could not update menu bar score: " + titled.error()};

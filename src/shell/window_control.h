@@ -1,10 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
 #include "shell/desktop.h"
+#include "shell/status_menu.h"
 #include "util/result.h"
 
 namespace orvane {
@@ -12,10 +14,46 @@ namespace orvane {
 inline constexpr std::string_view kMainWindowLabel = "main";
 inline constexpr std::string_view kStatusItemId = "orvane";
 
-// Shows the window at the Today size (or the Quick check-in size) and tells the page which view
-// to draw. Best effort: a missing window does nothing; a failing step does not stop the others.
+struct WindowSize {
+  int min_width, min_height, width, height;
+};
+
+// The Today size's minimum lets the window share a 1920-pixel screen with another window.
+inline constexpr WindowSize kTodaySize{900, 600, 1180, 820};
+inline constexpr WindowSize kQuickCheckinSize{360, 480, 440, 560};
+
+// `size` made to fit `area`: neither the minimum nor the size is larger than the area.
+WindowSize fit_to_area(const WindowSize& size, const ScreenArea& area);
+
+// Where a window at (x, y) of `width` x `height` goes so that it lies inside `area`; it moves only
+// as far as it must, and its top left corner stays inside the area.
+ScreenArea keep_inside(const ScreenArea& window, const ScreenArea& area);
+
+// Shows the window at the Today size (or the Quick check-in size), fitted to the screen's work
+// area, and tells the page which view to draw. Best effort: a missing window does nothing; a
+// failing step does not stop the others.
 void show_today(Desktop& desktop);
 void show_quick_checkin(Desktop& desktop);
+
+// What the user asked of the window: to close it (the title bar, Ctrl+W) or to end the app
+// (Ctrl+Q).
+enum class WindowRequest { kClose, kQuit };
+
+// The window's keyboard shortcuts, each Ctrl with a letter.
+struct WindowShortcut {
+  char letter;
+  WindowRequest request;
+};
+inline constexpr std::array<WindowShortcut, 2> kWindowShortcuts{{
+    {'w', WindowRequest::kClose},
+    {'q', WindowRequest::kQuit},
+}};
+
+// Closing hides the window while a status item is shown, so the app stays reachable from it and
+// the page keeps its state; with no status item shown closing ends the app. Quitting always ends
+// it, with status 0.
+void handle_window_request(Desktop& desktop, AppExit& app, WindowRequest request,
+                           bool status_item_shown);
 
 // The status item's tooltip word for the health state the page sends.
 std::string_view health_word(std::string_view health_state);

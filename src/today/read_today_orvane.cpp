@@ -4,11 +4,13 @@
 #include "flow_truth/flow_adjustment.h"
 #include "orvane_core/evaluate.h"
 #include "orvane_core/focus_prediction.h"
+#include "platform/own_processes.h"
 
 namespace orvane {
 
-Result<TodayOrvane> read_today_orvane(const ToolRunner& run_tool) {
-  Result<SystemSnapshot> snapshot = collect_system_snapshot(run_tool);
+Result<TodayOrvane> read_today_orvane(const ToolRunner& run_tool,
+                                      const std::set<int>& own_processes) {
+  Result<SystemSnapshot> snapshot = collect_system_snapshot(run_tool, own_processes);
   if (!snapshot) {
     return Failure{"Orvane could not read your local system data yet. " + snapshot.error()};
   }
@@ -19,7 +21,7 @@ Result<TodayOrvane> read_today_orvane(const ToolRunner& run_tool) {
 }
 
 Result<TodayOrvane> read_today_orvane() {
-  return read_today_orvane(run_command);
+  return read_today_orvane(run_command, platform::orvane_process_ids());
 }
 
 }  // namespace orvane

@@ -1,6 +1,7 @@
 """A private X display, a fixture machine and small X helpers for the end-to-end tests."""
 
 import ctypes
+import glob
 import os
 import shutil
 import subprocess
@@ -46,10 +47,18 @@ class Display:
         self.process.wait(10)
 
 
-class Machine:
-    """A temporary HOME and a folder of fixture tools that print recorded macOS outputs."""
+def nss_wrapper_library():
+    """The path of libnss_wrapper.so, or None when it is not installed."""
+    found = glob.glob("/usr/lib/*/libnss_wrapper.so") + glob.glob("/usr/lib/libnss_wrapper.so")
+    return found[0] if found else None
 
-    def __init__(self, fixtures):
+
+class Machine:
+    """A temporary HOME, a folder of fixture tools that print recorded macOS outputs, a desktop
+    whose file manager is called "Files", and, where nss_wrapper is installed, a passwd entry of
+    its own for this account (`full_name` is its comment field)."""
+
+    def __init__(self, fixtures, full_name="Alex Morgan,,,"):
         self.root = tempfile.mkdtemp(prefix="orvane-e2e-")
         self.home = os.path.join(self.root, "home")
         self.tools = os.path.join(self.root, "tools")
@@ -61,6 +70,20 @@ class Machine:
             f"if [ \"$1\" = -n ]; then /bin/cat '{fixtures}/sysctl_memsize.txt'; "
             f"else /bin/cat '{fixtures}/sysctl_swapusage.txt'; fi\n"
         )
+        outputs["xdg-mime"] = "echo org.example.Files.desktop\n"
+        applications = os.path.join(self.home, ".local/share/applications")
+        os.makedirs(applications)
+        with open(os.path.join(applications, "org.example.Files.desktop"), "w") as entry:
+            entry.write("[Desktop Entry]\nType=Application\nName=Files\nName[de]=Dateien\n"
+                        "Exec=true\n")
+        self.passwd = None
+        if full_name is not None and nss_wrapper_library():
+            self.passwd = os.path.join(self.root, "passwd")
+            self.group = os.path.join(self.root, "group")
+            with open(self.passwd, "w") as passwd:
+                passwd.write(f"alex:x:{os.getuid()}:{os.getgid()}:{full_name}:{self.home}:/bin/sh\n")
+            with open(self.group, "w") as group:
+                group.write(f"alex:x:{os.getgid()}:\n")
         for name, body in outputs.items():
             path = os.path.join(self.tools, name)
             with open(path, "w") as script:
@@ -82,6 +105,14 @@ class Machine:
             NO_AT_BRIDGE="1",
         )
         env.pop("WAYLAND_DISPLAY", None)
+        if self.passwd:
+            env.update(
+                LD_PRELOAD=nss_wrapper_library(),
+                NSS_WRAPPER_PASSWD=self.passwd,
+                NSS_WRAPPER_GROUP=self.group,
+                # The preloaded library comes before the sanitizer's runtime; that is fine here.
+                ASAN_OPTIONS=env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0",
+            )
         return env
 
     def close(self):
@@ -112,6 +143,14 @@ def window_position(env, window):
     shape = xdotool(env, "getwindowgeometry", "--shell", window)
     values = dict(line.split("=", 1) for line in shape.splitlines() if "=" in line)
     return int(values["X"]), int(values["Y"])
+
+
+def pixels(env, x, y, width, height):
+    """The set of (r, g, b) colours in a rectangle of the screen."""
+    done = subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}",
+                           "-depth", "8", "rgb:-"], env=env, capture_output=True, timeout=30)
+    data = done.stdout
+    return {tuple(data[i:i + 3]) for i in range(0, len(data) - 2, 3)}
 
 
 def screenshot(env, path):

@@ -18,6 +18,7 @@ from desktop import (  # noqa: E402
     Display,
     Machine,
     close_window,
+    pixels,
     screenshot,
     visible_window,
     wait_for,
@@ -35,6 +36,22 @@ OUTPUT = os.environ.get("ORVANE_E2E_OUTPUT")
 
 TODAY = (1180, 820)
 QUICK = (440, 560)
+
+# What the page finds as window.orvanePlatform, and whether it can be changed.
+PLATFORM_FACTS = """
+"use strict";
+const facts = window.orvanePlatform;
+let changed = false;
+try { facts.givenName = "Mallory"; changed = true; } catch (_) {}
+try { facts.words.computer = "box"; changed = true; } catch (_) {}
+try { window.orvanePlatform = {}; changed = true; } catch (_) {}
+return [JSON.parse(JSON.stringify(facts)), Object.isFrozen(facts), Object.isFrozen(facts.words),
+        changed, window.orvanePlatform === facts];
+"""
+LINUX_WORDS = {"computer": "computer", "system": "the system", "fileManager": "Files",
+               "settings": "Settings"}
+MACOS_WORDS = {"computer": "Mac", "system": "macOS", "fileManager": "Finder",
+               "settings": "System Settings"}
 
 # Calls a bridge command from inside the page and reports how its promise settled.
 INVOKE = """
@@ -70,9 +87,12 @@ def start_driven_app(env, args):
 
 
 class DesktopTest(unittest.TestCase):
+    screen = (1600, 1000)
+    full_name = "Alex Morgan,,,"
+
     def setUp(self):
-        self.display = Display()
-        self.machine = Machine(FIXTURES)
+        self.display = Display(f"{self.screen[0]}x{self.screen[1]}x24")
+        self.machine = Machine(FIXTURES, self.full_name)
         self.env = self.machine.environment(self.display)
         self.helpers = []
 
@@ -118,6 +138,9 @@ class DesktopTest(unittest.TestCase):
 
     def wait_for_size(self, window, size):
         return wait_for(lambda: window_size(self.env, window) == size, timeout=30)
+
+    def wait_hidden(self, window):
+        return wait_for(lambda: visible_window(self.env, "Orvane") is None, timeout=30)
 
 
 class PageInTheWindow(DesktopTest):
@@ -194,6 +217,13 @@ class PageInTheWindow(DesktopTest):
             self.session.execute("return [typeof window.__ran, document.images.length]"),
             ["undefined", 0])
 
+    def test_platform_facts_reach_the_page_read_only(self):
+        if not self.machine.passwd:
+            self.skipTest("nss_wrapper is not installed")
+        facts, frozen, words_frozen, changed, same = self.session.execute(PLATFORM_FACTS)
+        self.assertEqual(facts, {"givenName": "Alex", "words": LINUX_WORDS})
+        self.assertEqual((frozen, words_frozen, changed, same), (True, True, False, True))
+
     def test_navigation_away_from_the_page_is_refused(self):
         for address in ("http://127.0.0.1:9/", "file:///etc/hostname",
                         "data:text/html,<p>elsewhere</p>", "about:blank"):
@@ -232,6 +262,49 @@ class PageInTheWindow(DesktopTest):
             '{"kept":1}')
 
 
+class PlatformFacts(DesktopTest):
+    """The facts without a name in the passwd entry, under each layout."""
+
+    def setUp(self):
+        self.full_name = ",,,"
+        super().setUp()
+
+    def test_no_name_and_each_layouts_words(self):
+        if not self.machine.passwd:
+            self.skipTest("nss_wrapper is not installed")
+        for layout, words in (("macos", MACOS_WORDS), ("linux", LINUX_WORDS)):
+            with self.subTest(layout=layout):
+                env = dict(self.env, ORVANE_PLATFORM=layout)
+                driver, session = start_driven_app(env, ["--automation"])
+                try:
+                    self.assertTrue(wait_for(
+                        lambda: session.execute("return document.readyState") == "complete"))
+                    facts = session.execute(PLATFORM_FACTS)[0]
+                    self.assertEqual(facts, {"givenName": "", "words": words})
+                finally:
+                    session.delete()
+                    driver.close()
+
+
+class SmallScreen(DesktopTest):
+    """A 1280x720 screen: the Today window lies inside it."""
+
+    def setUp(self):
+        self.screen = (1280, 720)
+        super().setUp()
+
+    def test_today_window_fits_the_screen(self):
+        orvane = self.start_orvane("--show", "today")
+        window = wait_for(lambda: visible_window(self.env, "Orvane"))
+        self.assertTrue(window, self.state_of(orvane))
+        self.assertTrue(self.wait_for_size(window, (1180, 720)), window_size(self.env, window))
+        x, y = window_position(self.env, window)
+        width, height = window_size(self.env, window)
+        self.assertTrue(0 <= x and x + width <= 1280 and 0 <= y and y + height <= 720,
+                        (x, y, width, height))
+        save_screenshot(self.env, "today-1280x720.png")
+
+
 class TrayIcon(DesktopTest):
     """An XEmbed tray (trayer): a left click shows the Quick check-in, the menu quits."""
 
@@ -267,8 +340,100 @@ class TrayIcon(DesktopTest):
         xdotool(self.env, "key", "Up", "Return")
         self.assertEndsWith(orvane, 0)
 
-    def test_closing_the_window_ends_the_app(self):
+    def test_closing_and_ctrl_w_hide_the_window_ctrl_q_quits(self):
+        tray = self.start_tray()
+        orvane = self.start_orvane("--show", "quick")
+        window = wait_for(lambda: visible_window(self.env, "Orvane"))
+        self.assertTrue(window, self.state_of(orvane))
+        self.assertTrue(self.wait_for_size(window, QUICK), window_size(self.env, window))
+        x, y = window_position(self.env, tray)
+
+        # The window manager's close: hidden, the app and its icon stay.
+        close_window(self.display, window)
+        self.assertTrue(self.wait_hidden(window), "closing did not hide the window")
+        self.assertIsNone(orvane.poll(), self.state_of(orvane))
+        self.assertGreaterEqual(window_size(self.env, tray)[0], 16)
+
+        # A click on the icon brings the same window back; Ctrl+W hides it again.
+        xdotool(self.env, "mousemove", str(x + 12), str(y + 12), "click", "1")
+        self.assertEqual(wait_for(lambda: visible_window(self.env, "Orvane")), window)
+        xdotool(self.env, "windowfocus", "--sync", window)
+        xdotool(self.env, "key", "--window", window, "ctrl+w")
+        self.assertTrue(self.wait_hidden(window), "Ctrl+W did not hide the window")
+        self.assertIsNone(orvane.poll(), self.state_of(orvane))
+
+        xdotool(self.env, "mousemove", str(x + 12), str(y + 12), "click", "1")
+        self.assertEqual(wait_for(lambda: visible_window(self.env, "Orvane")), window)
+        xdotool(self.env, "windowfocus", "--sync", window)
+        xdotool(self.env, "key", "--window", window, "ctrl+q")
+        self.assertEndsWith(orvane, 0)
+
+    def test_the_page_keeps_its_state_while_hidden(self):
         self.start_tray()
+        driver, session = start_driven_app(self.env, ["--automation", "--show", "quick"])
+        try:
+            window = wait_for(lambda: visible_window(self.env, "Orvane"))
+            self.assertTrue(window)
+            session.execute("window.__kept = 'still here';")
+            close_window(self.display, window)
+            self.assertTrue(self.wait_hidden(window))
+            self.assertEqual(session.execute_async(INVOKE, "open_today_window", {}),
+                             {"settled": "resolved", "value": None})
+            self.assertEqual(wait_for(lambda: visible_window(self.env, "Orvane")), window)
+            self.assertEqual(session.execute("return window.__kept"), "still here")
+        finally:
+            session.delete()
+            driver.close()
+
+    def test_the_icon_shows_the_score_in_the_health_colour(self):
+        tray = self.start_tray()
+        driver, session = start_driven_app(self.env, ["--automation"])
+        try:
+            self.assertTrue(wait_for(lambda: window_size(self.env, tray) and
+                                     window_size(self.env, tray)[0] >= 16))
+            x, y = window_position(self.env, tray)
+            width, height = window_size(self.env, tray)
+            for state, colour in (("critical", (0xb3, 0x26, 0x1e)),
+                                  ("healthy", (0x2f, 0x6f, 0x25))):
+                answer = session.execute_async(
+                    INVOKE, "update_tray_score",
+                    {"systemScore": 42, "healthState": state, "flowRemainingLabel": ""})
+                self.assertEqual(answer, {"settled": "resolved", "value": None})
+                self.assertTrue(
+                    wait_for(lambda: colour in pixels(self.env, x, y, width, height), timeout=30),
+                    f"no {state} colour in the tray")
+            save_screenshot(self.env, "tray-score.png")
+        finally:
+            session.delete()
+            driver.close()
+
+    def test_the_report_leaves_out_orvanes_own_processes(self):
+        self.start_tray()
+        env = dict(self.env)
+        env.pop("ORVANE_TOOLS_DIR")  # the real stand-in tools, reading this machine
+        orvane = self.start(BINARY, "--show", "today", env=env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, text=True)
+        self.assertTrue(wait_for(lambda: visible_window(self.env, "Orvane")), self.state_of(orvane))
+        # The web view's processes are running.
+        self.assertTrue(wait_for(lambda: subprocess.run(
+            ["pgrep", "-P", str(orvane.pid), "WebKitWebProces"],
+            capture_output=True).returncode == 0), "no web view process")
+        snapshot = subprocess.run([BINARY, "snapshot"], env=env, capture_output=True, text=True,
+                                  timeout=120)
+        self.assertEqual(snapshot.returncode, 0, snapshot.stderr)
+        facts = json.loads(snapshot.stdout)
+        self.assertNotIn("Safari", [b["name"] for b in facts["browser_health"]["browsers"]])
+        self.assertNotIn("Orvane", [a["name"] for a in facts["applications"]])
+        report = subprocess.run([BINARY, "report", "--json"], env=env, capture_output=True,
+                                text=True, timeout=120)
+        self.assertEqual(report.returncode, 0, report.stderr)
+        names = [app["name"] for app in json.loads(report.stdout)["topApplications"]]
+        self.assertFalse({"Safari", "Orvane"} & set(names), names)
+        self.assertIsNone(orvane.poll(), self.state_of(orvane))
+
+
+class NoTrayHost(DesktopTest):
+    def test_without_a_status_item_closing_ends_the_app(self):
         orvane = self.start_orvane("--show", "quick")
         window = wait_for(lambda: visible_window(self.env, "Orvane"))
         self.assertTrue(window, self.state_of(orvane))
@@ -276,8 +441,6 @@ class TrayIcon(DesktopTest):
         close_window(self.display, window)
         self.assertEndsWith(orvane, 0)
 
-
-class NoTrayHost(DesktopTest):
     def test_without_any_tray_the_first_start_shows_the_quick_checkin(self):
         orvane = self.start_orvane()
         window = wait_for(lambda: visible_window(self.env, "Orvane"))

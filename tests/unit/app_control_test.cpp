@@ -220,6 +220,27 @@ TEST_F(AppControl, FinderRestartIgnoresTheTarget) {
   expect_failure(perform("restartFinder", ""), "Could not restart Finder.");
 }
 
+TEST_F(AppControl, UnderTheLinuxLayoutTheSentencesUseTheDesktopsWords) {
+  struct Case {
+    std::string file_manager;
+    std::string restarted, failed;
+  };
+  for (const Case& c : {Case{"Files", "Files has been restarted.", "Could not restart Files."},
+                        Case{"the file manager", "The file manager has been restarted.",
+                             "Could not restart the file manager."}}) {
+    testing::ScopedLayout linux_layout(platform::Layout::kLinux, c.file_manager);
+    tools.set("killall", "exit 0\n");
+    expect_answer(perform("restartFinder", ""), c.restarted);
+    tools.set("killall", "exit 1\n");
+    expect_failure(perform("restartFinder", ""), c.failed);
+  }
+  testing::ScopedLayout linux_layout(platform::Layout::kLinux);
+  tools.set("open", "exit 1\n");
+  expect_failure(perform("openStorageSettings", ""), "Could not open Settings.");
+  // The tool is still asked for Finder, the name it knows the file manager by.
+  EXPECT_EQ(tools.calls().front(), "killall | Finder");
+}
+
 TEST_F(AppControl, StorageSettingsFallBackToSystemSettings) {
   struct Case {
     int storage_status, settings_status;
@@ -277,6 +298,7 @@ TEST_F(AppControl, ASessionsOutputCarriesOnlyItsAnswers) {
   tools.set("killall", "echo noise; echo more noise >&2\n");
   tools.set("osascript", "echo chatter\n");
   ScratchFolder requests;
+  ScopedEnv layout{"ORVANE_PLATFORM", "macos"};
   requests.write(
       "lines",
       R"({"command":"perform_care_action","args":{"actionKind":"restartFinder","target":""}})"

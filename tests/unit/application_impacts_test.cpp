@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "evaluation_fixtures.h"
+#include "test_support.h"
 
 namespace orvane {
 namespace {
@@ -225,6 +226,23 @@ TEST(BrowserAdvice, ExplanationWrapsTheRunningSentence) {
             "Firefox is carrying a lot of today's browser work. Smallest action: restart only "
             "Firefox at a natural break. Expected interruption: about 20 seconds. Expected "
             "benefit: likely smoother browsing and app switching.");
+}
+
+TEST(ApplicationImpacts, UnderTheLinuxLayoutFinderCareNamesTheFileManager) {
+  testing::ScopedLayout linux_layout(platform::Layout::kLinux, "the file manager");
+  SystemSnapshot snapshot = calm_snapshot();
+  snapshot.applications.push_back(testing::application("Finder", 55, 200 * kMiB));
+  const std::vector<ApplicationImpact> impacts = application_impacts(snapshot);
+  ASSERT_EQ(impacts.size(), 1u);
+  EXPECT_EQ(impacts[0].care_label, "Restart the file manager at your next break");
+  EXPECT_EQ(impacts[0].care_detail,
+            "The file manager can make window movement and file browsing feel heavier. Smallest "
+            "action: restart the file manager only, not the computer. Expected interruption: "
+            "about 5 seconds.");
+  // The action stays the same action on every layout.
+  EXPECT_EQ(impacts[0].action_kind, "restartFinder");
+  EXPECT_EQ(impacts[0].action_target, "Finder");
+  EXPECT_EQ(impacts[0].action_label, "Restart the file manager");
 }
 
 }  // namespace

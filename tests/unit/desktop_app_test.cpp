@@ -20,10 +20,13 @@ class RecordingShell final : public ShellPlatform {
   bool host = true;
   Result<int> ends_with = 0;
   CommandHandler handler;
+  WindowRequestHandler on_request;
   StatusItemDefinition status_item;
 
-  Status create_window(const WindowDefinition& d, CommandHandler h) override {
+  Status create_window(const WindowDefinition& d, CommandHandler h,
+                       WindowRequestHandler r) override {
     handler = std::move(h);
+    on_request = std::move(r);
     return desktop.record("window " + std::string(d.label) + " " + std::string(d.title) + " " +
                           std::to_string(d.width) + "x" + std::to_string(d.height) + " min " +
                           std::to_string(d.min_width) + "x" + std::to_string(d.min_height) +

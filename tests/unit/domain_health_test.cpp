@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "evaluation_fixtures.h"
+#include "test_support.h"
 
 namespace orvane {
 namespace {
@@ -327,6 +328,17 @@ TEST(DomainRecords, MemoryRecordTextsFollowTheScore) {
   swapping.swap_used_bytes = 512 * kMiB;
   EXPECT_EQ(domain_records(swapping, uniform_scores(70)).memory.metric_label,
             "8.0 GB of 16.0 GB used - 512 MB of 2.0 GB swap");
+}
+
+TEST(DomainRecords, UnderTheLinuxLayoutTheMachineIsTheComputer) {
+  testing::ScopedLayout linux_layout(platform::Layout::kLinux);
+  SystemSnapshot snapshot = calm_snapshot();
+  snapshot.storage_volume = "/";
+  EXPECT_EQ(domain_records(snapshot, uniform_scores(96)).storage.value,
+            "500.0 GB of 1000.0 GB used on your computer, 500.0 GB free, 5.0 MB/s disk activity");
+  snapshot.storage_volume = "Macintosh HD";  // a name that merely holds the word stays as it is
+  EXPECT_EQ(domain_records(snapshot, uniform_scores(96)).storage.value,
+            "500.0 GB of 1000.0 GB used on Macintosh HD, 500.0 GB free, 5.0 MB/s disk activity");
 }
 
 TEST(DomainRecords, StorageRecordNamesTheVolumeAndPutsDiskActivityFirst) {

@@ -5,6 +5,7 @@
 #include "evaluation_fixtures.h"
 #include "orvane_core/evaluate.h"
 #include "orvane_core/focus_prediction.h"
+#include "test_support.h"
 
 namespace orvane {
 namespace {
@@ -145,6 +146,16 @@ TEST(FlowAdjustment, BusyDesktopWithOnlyBrowsersAndOurselves) {
   EXPECT_EQ(desktop.action_target, "");
   // The Safari impact keeps its quit action.
   EXPECT_EQ(report.top_applications[0].action_kind, "quitApp");
+
+  testing::ScopedLayout linux_layout(platform::Layout::kLinux);
+  TodayOrvane on_linux = evaluated(snapshot, 90, 300);
+  on_linux.top_applications.push_back(on_linux.top_applications[0]);
+  on_linux.top_applications.back().name = "Desktop responsiveness";
+  flow_truth::apply(snapshot, on_linux);
+  EXPECT_EQ(on_linux.top_applications.back().care_detail,
+            "Desktop responsiveness can spike while the system is drawing windows, switching apps, "
+            "or opening something heavy. Keep working for now and restart the computer later only "
+            "if it stays heavy.");
 }
 
 TEST(FlowAdjustment, BusyDesktopNamesTheHeaviestApplication) {

@@ -2,6 +2,7 @@
 
 // A desktop for tests of the window and status-item logic.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +17,8 @@ class RecordingDesktop : public Desktop, public AppWindow, public StatusItem {
   std::vector<std::string> log;
   bool has_window = true;
   bool has_status_item = true;
-  std::string failing;  // the operation that fails, by its log word
+  std::string failing;             // the operation that fails, by its log word
+  std::optional<ScreenArea> area;  // the work area the window reports
 
   AppWindow* find_window(std::string_view label) override {
     return has_window && label == "main" ? this : nullptr;
@@ -30,11 +32,16 @@ class RecordingDesktop : public Desktop, public AppWindow, public StatusItem {
   Status show() override { return record("show"); }
   Status unminimize() override { return record("unminimize"); }
   Status focus() override { return record("focus"); }
+  Status hide() override { return record("hide"); }
+  std::optional<ScreenArea> work_area() override { return area; }
   Status set_title(std::string_view title) override {
     return record("title " + std::string(title));
   }
   Status set_tooltip(std::string_view text) override {
     return record("tooltip " + std::string(text));
+  }
+  Status set_health(std::string_view state) override {
+    return record("health " + std::string(state));
   }
 
   // Logs `entry`; fails when it starts with the failing word.

@@ -21,8 +21,8 @@ struct RecordingExit final : AppExit {
 const std::vector<std::string> kQuickCheckin{"min 360x480", "size 440x560",
                                              "show",        "unminimize",
                                              "focus",       "event orvane-show-quick-checkin"};
-const std::vector<std::string> kToday{"min 1040x720", "size 1180x820", "show",
-                                      "unminimize",   "focus",         "event orvane-show-today"};
+const std::vector<std::string> kToday{"min 900x600", "size 1180x820", "show",
+                                      "unminimize",  "focus",         "event orvane-show-today"};
 
 TEST(StatusMenu, ItemsInOrderWithASeparatorBeforeQuit) {
   std::vector<std::string> shown;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "collectors/macos/command_runner.h"
 #include "models/system_snapshot_json.h"
 #include "test_support.h"
 
@@ -61,6 +62,20 @@ TEST_F(FixtureTools, AssemblesTheWholeSnapshot) {
   EXPECT_EQ(s.renderer_health.total_renderer_count, 3u);
   ASSERT_TRUE(s.window_server);
   EXPECT_EQ(s.window_server->memory_bytes, 262144u * 1024ull);
+}
+
+TEST_F(FixtureTools, OrvanesOwnProcessesAreNeitherApplicationsNorRenderers) {
+  // 811 stands for the app's own web view process, 720 for the app itself.
+  auto snapshot = collect_system_snapshot(run_command, {811, 720});
+  ASSERT_TRUE(snapshot) << snapshot.error();
+  const SystemSnapshot& s = snapshot.value();
+  std::vector<std::string> names;
+  for (const auto& app : s.applications) names.push_back(app.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Visual Studio Code", "Slack", "Finder"}));
+  ASSERT_EQ(s.browser_health.browsers.size(), 2u);
+  EXPECT_EQ(s.browser_health.browsers[1].name, "Safari");
+  EXPECT_EQ(s.browser_health.browsers[1].renderer_count, 0u);
+  EXPECT_EQ(s.renderer_health.total_renderer_count, 2u);
 }
 
 TEST_F(FixtureTools, FatalStepsEndTheSnapshotAndLaterToolsNeverRun) {

@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -12,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "platform/words.h"
 
 extern char** environ;
 
@@ -63,6 +66,27 @@ ScopedEnv::~ScopedEnv() {
   } else {
     ::unsetenv(name_.c_str());
   }
+}
+
+namespace {
+
+class MacosLayoutForEveryTest final : public ::testing::Environment {
+ public:
+  void SetUp() override { platform::set_layout(platform::Layout::kMacos); }
+};
+
+const ::testing::Environment* const kMacosLayout =
+    ::testing::AddGlobalTestEnvironment(new MacosLayoutForEveryTest);
+
+}  // namespace
+
+ScopedLayout::ScopedLayout(platform::Layout layout, std::string file_manager) {
+  platform::set_file_manager_name(std::move(file_manager));
+  platform::set_layout(layout);
+}
+
+ScopedLayout::~ScopedLayout() {
+  platform::set_layout(platform::Layout::kMacos);
 }
 
 void RecordedMacTools::install() {

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace orvane::testing {
 
 // The text of tests/fixtures/{relative}.
@@ -38,6 +40,17 @@ class ScopedEnv {
   std::string name_;
   bool had_value_ = false;
   std::string old_value_;
+};
+
+// Sets the process's layout (and, for the linux layout, the file manager's name) for the life of
+// the object, then puts back the macOS layout, which every unit test starts with: the sentences
+// the tests pin are the macOS layout's unless a test chooses the linux layout.
+class ScopedLayout {
+ public:
+  explicit ScopedLayout(platform::Layout layout, std::string file_manager = "Files");
+  ~ScopedLayout();
+  ScopedLayout(const ScopedLayout&) = delete;
+  ScopedLayout& operator=(const ScopedLayout&) = delete;
 };
 
 // A folder of fixture tools named like the macOS sampling tools: each prints a recorded macOS

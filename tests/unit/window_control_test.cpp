@@ -19,7 +19,7 @@ TEST(ShowWindow, SetsMinimumBeforeSizeThenShowsAndTellsThePage) {
   show_today(desktop);
   EXPECT_EQ(desktop.log, (std::vector<std::string>{
                              "min 360x480", "size 440x560", "show", "unminimize", "focus",
-                             "event orvane-show-quick-checkin", "min 1040x720", "size 1180x820",
+                             "event orvane-show-quick-checkin", "min 900x600", "size 1180x820",
                              "show", "unminimize", "focus", "event orvane-show-today"}));
 }
 
@@ -28,6 +28,86 @@ TEST(ShowWindow, WithoutAWindowNothingHappens) {
   desktop.has_window = false;
   show_today(desktop);
   EXPECT_TRUE(desktop.log.empty());
+}
+
+TEST(ShowWindow, BothSizesFitTheWorkArea) {
+  struct Case {
+    ScreenArea area;
+    std::vector<std::string> today;
+  };
+  for (const Case& c : {
+           Case{{0, 0, 1920, 1052}, {"min 900x600", "size 1180x820"}},
+           Case{{0, 27, 1280, 693}, {"min 900x600", "size 1180x693"}},
+           Case{{0, 0, 800, 480}, {"min 800x480", "size 800x480"}},
+           Case{{0, 0, 0, 0}, {"min 900x600", "size 1180x820"}},  // says nothing: unchanged
+       }) {
+    RecordingDesktop desktop;
+    desktop.area = c.area;
+    show_today(desktop);
+    EXPECT_EQ(std::vector<std::string>(desktop.log.begin(), desktop.log.begin() + 2), c.today)
+        << c.area.width << "x" << c.area.height;
+  }
+  RecordingDesktop small;
+  small.area = ScreenArea{0, 0, 400, 500};
+  show_quick_checkin(small);
+  EXPECT_EQ(std::vector<std::string>(small.log.begin(), small.log.begin() + 2),
+            (std::vector<std::string>{"min 360x480", "size 400x500"}));
+}
+
+TEST(ShowWindow, TodayMinimumSharesA1920PixelScreen) {
+  EXPECT_LE(kTodaySize.min_width, 960);
+}
+
+TEST(WindowPlace, MovesOnlyAsFarAsNeededToStayInside) {
+  struct Case {
+    ScreenArea window, expected;
+  };
+  const ScreenArea area{0, 27, 1280, 693};
+  for (const Case& c : {
+           Case{{10, 40, 400, 300}, {10, 40, 400, 300}},
+           Case{{1000, 500, 400, 300}, {880, 420, 400, 300}},
+           Case{{-50, 0, 400, 300}, {0, 27, 400, 300}},
+           Case{{500, 100, 1400, 900}, {0, 27, 1400, 900}},  // too big: top left stays inside
+       }) {
+    const ScreenArea placed = keep_inside(c.window, area);
+    EXPECT_EQ((std::vector<int>{placed.x, placed.y, placed.width, placed.height}),
+              (std::vector<int>{c.expected.x, c.expected.y, c.expected.width, c.expected.height}))
+        << c.window.x << "," << c.window.y;
+  }
+}
+
+TEST(WindowRequests, ClosingHidesWhileAStatusItemIsShownQuittingEnds) {
+  struct RecordingExit final : AppExit {
+    std::vector<int> statuses;
+    void exit(int code) override { statuses.push_back(code); }
+  };
+  struct Case {
+    WindowRequest request;
+    bool status_item_shown;
+    bool has_window;
+    std::vector<std::string> log;
+    std::vector<int> exits;
+  };
+  for (const Case& c : {
+           Case{WindowRequest::kClose, true, true, {"hide"}, {}},
+           Case{WindowRequest::kClose, false, true, {}, {0}},
+           Case{WindowRequest::kClose, true, false, {}, {0}},
+           Case{WindowRequest::kQuit, true, true, {}, {0}},
+           Case{WindowRequest::kQuit, false, true, {}, {0}},
+       }) {
+    RecordingDesktop desktop;
+    desktop.has_window = c.has_window;
+    RecordingExit app;
+    handle_window_request(desktop, app, c.request, c.status_item_shown);
+    EXPECT_EQ(desktop.log, c.log);
+    EXPECT_EQ(app.statuses, c.exits);
+  }
+  // Ctrl+W closes, Ctrl+Q quits.
+  ASSERT_EQ(kWindowShortcuts.size(), 2u);
+  EXPECT_EQ(kWindowShortcuts[0].letter, 'w');
+  EXPECT_EQ(kWindowShortcuts[0].request, WindowRequest::kClose);
+  EXPECT_EQ(kWindowShortcuts[1].letter, 'q');
+  EXPECT_EQ(kWindowShortcuts[1].request, WindowRequest::kQuit);
 }
 
 TEST(TrayScore, TitleAndTooltipFromScoreAndHealthWord) {
@@ -45,7 +125,8 @@ TEST(TrayScore, TitleAndTooltipFromScoreAndHealthWord) {
        }) {
     RecordingDesktop desktop;
     ASSERT_TRUE(update_tray_score(desktop, c.score, c.state));
-    EXPECT_EQ(desktop.log, (std::vector<std::string>{"title " + std::to_string(c.score),
+    EXPECT_EQ(desktop.log, (std::vector<std::string>{std::string("health ") + c.state,
+                                                     "title " + std::to_string(c.score),
                                                      std::string("tooltip ") + c.tooltip}));
   }
 }
@@ -56,7 +137,14 @@ TEST(TrayScore, FailuresAndMissingStatusItem) {
   auto failed = update_tray_score(title_fails, 5, "healthy");
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "Could not update menu bar score: the item is gone");
-  EXPECT_EQ(title_fails.log.size(), 1u);  // the tooltip keeps its old text
+  EXPECT_EQ(title_fails.log.size(), 2u);  // the tooltip keeps its old text
+
+  // A status item that cannot keep the state still shows the new score and tooltip.
+  RecordingDesktop health_fails;
+  health_fails.failing = "health";
+  EXPECT_TRUE(update_tray_score(health_fails, 5, "critical"));
+  EXPECT_EQ(health_fails.log.back(),
+            "tooltip Orvane needs immediate attention: 5. Open for current measurements.");
 
   RecordingDesktop tooltip_fails;
   tooltip_fails.failing = "tooltip";

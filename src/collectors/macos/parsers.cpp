@@ -236,6 +236,11 @@ std::vector<ProcessInfo> read_process_lines(std::string_view ps_output) {
     const auto tokens = split_whitespace(line);
     if (tokens.size() < 6) continue;  // five columns and at least one word of command
     ProcessInfo process;
+    int pid = 0;
+    const auto parsed = std::from_chars(tokens[0].data(), tokens[0].data() + tokens[0].size(), pid);
+    if (parsed.ec == std::errc{} && parsed.ptr == tokens[0].data() + tokens[0].size() && pid > 0) {
+      process.pid = pid;
+    }
     auto rss = parse_kib(tokens[1], "process memory");
     process.rss_bytes = rss ? rss.value() : 0;
     process.cpu_percent = parse_float32(tokens[2]).value_or(0.0f);

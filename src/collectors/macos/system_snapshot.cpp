@@ -5,6 +5,7 @@
 #include "collectors/macos/command_runner.h"
 #include "collectors/macos/parsers.h"
 #include "collectors/macos/process_grouping.h"
+#include "platform/own_processes.h"
 #include "util/saturating.h"
 
 namespace orvane {
@@ -21,7 +22,8 @@ Result<std::string> unix_time_text() {
 
 }  // namespace
 
-Result<SystemSnapshot> collect_system_snapshot(const ToolRunner& run_tool) {
+Result<SystemSnapshot> collect_system_snapshot(const ToolRunner& run_tool,
+                                               const std::set<int>& own_processes) {
   SystemSnapshot snapshot;
 
   auto top = run_tool("top", {"-l", "2", "-s", "1", "-n", "0"});
@@ -72,7 +74,10 @@ Result<SystemSnapshot> collect_system_snapshot(const ToolRunner& run_tool) {
 
   auto ps = run_tool("ps", {"-axo", "pid=,rss=,pcpu=,etime=,user=,comm="});
   if (!ps) return Failure{ps.error()};
-  const std::vector<ProcessInfo> processes = read_process_lines(ps.value());
+  std::vector<ProcessInfo> processes = read_process_lines(ps.value());
+  std::erase_if(processes, [&](const ProcessInfo& process) {
+    return process.pid > 0 && own_processes.contains(process.pid);
+  });
   snapshot.applications = collect_top_applications(processes, snapshot.memory_total_bytes);
   snapshot.browser_health = collect_browser_health(processes);
   snapshot.renderer_health = summarize_renderer_health(snapshot.browser_health);
@@ -85,7 +90,7 @@ Result<SystemSnapshot> collect_system_snapshot(const ToolRunner& run_tool) {
 }
 
 Result<SystemSnapshot> collect_system_snapshot() {
-  return collect_system_snapshot(run_command);
+  return collect_system_snapshot(run_command, platform::orvane_process_ids());
 }
 
 }  // namespace orvane

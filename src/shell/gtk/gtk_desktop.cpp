@@ -3,12 +3,14 @@
 #include <iostream>
 
 #include "history/background_sampler.h"
+#include "platform/account_name.h"
 #include "platform/user_folders.h"
 #include "shell/command_registry.h"
 #include "shell/embedded_files.h"
 #include "shell/gtk/notifications.h"
 #include "shell/gtk/single_instance.h"
 #include "shell/history_commands.h"
+#include "shell/platform_script.h"
 #include "shell/window_control.h"
 #include "today/read_today_orvane.h"
 #include "util/worker_pool.h"
@@ -29,7 +31,9 @@ std::optional<int> run_desktop(ShowAtStart show, const ShellOptions& options) {
   g_set_prgname("orvane");
   g_set_application_name("Orvane");
 
-  GtkShell shell(options);
+  ShellOptions with_facts = options;
+  with_facts.platform_facts = platform_facts_json(platform::given_name(), platform::words());
+  GtkShell shell(with_facts);
   SingleInstance instance([&shell](ShowAtStart request) {
     if (request == ShowAtStart::kToday) show_today(shell);
     if (request == ShowAtStart::kQuickCheckin) show_quick_checkin(shell);

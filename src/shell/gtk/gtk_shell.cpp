@@ -7,6 +7,8 @@
 #include "shell/gtk/web_context.h"
 #include "shell/page_assets.h"
 #include "shell/page_call.h"
+#include "shell/platform_script.h"
+#include "shell/window_control.h"
 
 namespace orvane::gtk {
 namespace {
@@ -67,8 +69,10 @@ GtkShell::~GtkShell() {
   g_main_loop_unref(loop_);
 }
 
-Status GtkShell::create_window(const WindowDefinition& definition, CommandHandler handler) {
+Status GtkShell::create_window(const WindowDefinition& definition, CommandHandler handler,
+                               WindowRequestHandler on_request) {
   handler_ = std::move(handler);
+  on_request_ = std::move(on_request);
   window_label_ = std::string(definition.label);
 
   auto context = create_web_context(options_.automation);
@@ -79,12 +83,8 @@ Status GtkShell::create_window(const WindowDefinition& definition, CommandHandle
   }
 
   content_ = webkit_user_content_manager_new();
-  const char* const own_page[] = {"orvane://app/*", nullptr};
-  WebKitUserScript* script = webkit_user_script_new(
-      std::string(kBridgeScript).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, own_page, nullptr);
-  webkit_user_content_manager_add_script(content_, script);
-  webkit_user_script_unref(script);
+  add_user_script(std::string(kBridgeScript));
+  if (!options_.platform_facts.empty()) add_user_script(platform_script(options_.platform_facts));
   g_signal_connect(content_, "script-message-with-reply-received::orvane",
                    G_CALLBACK(on_script_message), this);
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(
@@ -119,7 +119,7 @@ Status GtkShell::create_window(const WindowDefinition& definition, CommandHandle
   // Closing from the page (window.close) closes the app window like its title bar does.
   g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
                      auto* shell = static_cast<GtkShell*>(self);
-                     if (shell->window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(shell->window_));
+                     if (shell->on_request_) shell->on_request_(WindowRequest::kClose);
                    }),
                    this);
 
@@ -131,6 +131,8 @@ Status GtkShell::create_window(const WindowDefinition& definition, CommandHandle
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
   g_signal_connect(window_, "destroy", G_CALLBACK(on_window_destroyed), this);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  add_shortcuts();
   if (definition.visible) gtk_widget_show(GTK_WIDGET(window_));
 
   webkit_web_view_load_uri(view_, std::string(kPageStartAddress).c_str());
@@ -286,6 +288,16 @@ Status GtkShell::set_min_size(int width, int height) {
 
 Status GtkShell::set_size(int width, int height) {
   gtk_window_resize(window_, width, height);
+  // A shown window that would now reach past the screen's usable part moves back inside it.
+  if (gtk_widget_get_visible(GTK_WIDGET(window_))) {
+    if (auto area = work_area()) {
+      int x = 0;
+      int y = 0;
+      gtk_window_get_position(window_, &x, &y);
+      const ScreenArea placed = keep_inside({x, y, width, height}, *area);
+      if (placed.x != x || placed.y != y) gtk_window_move(window_, placed.x, placed.y);
+    }
+  }
   return Done{};
 }
 
@@ -302,6 +314,62 @@ Status GtkShell::unminimize() {
 Status GtkShell::focus() {
   gtk_window_present(window_);
   return Done{};
+}
+
+Status GtkShell::hide() {
+  gtk_widget_hide(GTK_WIDGET(window_));
+  return Done{};
+}
+
+std::optional<ScreenArea> GtkShell::work_area() {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+  GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(window_));
+  GdkMonitor* monitor = shown != nullptr ? gdk_display_get_monitor_at_window(display, shown)
+                                         : gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) {
+    monitor = gdk_display_get_monitor(display, 0);
+  }
+  if (monitor == nullptr) return std::nullopt;
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(monitor, &area);
+  return ScreenArea{area.x, area.y, area.width, area.height};
+}
+
+void GtkShell::add_user_script(const std::string& source) {
+  const char* const own_page[] = {"orvane://app/*", nullptr};
+  WebKitUserScript* script =
+      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, own_page, nullptr);
+  webkit_user_content_manager_add_script(content_, script);
+  webkit_user_script_unref(script);
+}
+
+// The window's accelerators run before the page sees the key, so they work wherever focus is.
+void GtkShell::add_shortcuts() {
+  GtkAccelGroup* group = gtk_accel_group_new();
+  using Carried = std::pair<GtkShell*, WindowRequest>;
+  for (const WindowShortcut& shortcut : kWindowShortcuts) {
+    GClosure* closure = g_cclosure_new(
+        G_CALLBACK(
+            +[](GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer data) -> gboolean {
+              const auto* carried = static_cast<Carried*>(data);
+              if (carried->first->on_request_) carried->first->on_request_(carried->second);
+              return TRUE;
+            }),
+        new Carried(this, shortcut.request),
+        +[](gpointer data, GClosure*) { delete static_cast<Carried*>(data); });
+    gtk_accel_group_connect(group, gdk_unicode_to_keyval(static_cast<guint32>(shortcut.letter)),
+                            GDK_CONTROL_MASK, GtkAccelFlags(0), closure);
+  }
+  gtk_window_add_accel_group(window_, group);
+  g_object_unref(group);
+}
+
+gboolean GtkShell::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* shell = static_cast<GtkShell*>(self);
+  if (shell->on_request_) shell->on_request_(WindowRequest::kClose);
+  // The window is kept: it is hidden, or the loop ends and the shell takes it down.
+  return shell->on_request_ ? TRUE : FALSE;
 }
 
 bool GtkShell::showing_own_page() const {

@@ -20,6 +20,9 @@ namespace orvane::gtk {
 struct ShellOptions {
   // Lets WebKitWebDriver drive the window (end-to-end tests).
   bool automation = false;
+  // The JSON object the page finds as window.orvanePlatform (see platform_script.h); none when
+  // empty.
+  std::string platform_facts;
   // Observers for measuring start-up; both run on the main thread.
   std::function<void()> on_page_loaded;
   std::function<void(std::string_view command)> on_command_answered;
@@ -33,7 +36,8 @@ class GtkShell final : public ShellPlatform, private AppWindow {
   GtkShell& operator=(const GtkShell&) = delete;
 
   // ShellPlatform
-  Status create_window(const WindowDefinition& definition, CommandHandler handler) override;
+  Status create_window(const WindowDefinition& definition, CommandHandler handler,
+                       WindowRequestHandler on_request) override;
   Status create_menu_item(std::string_view id, std::string_view text) override;
   Status build_menu(std::span<const std::string_view> item_ids) override;
   Status decode_status_image(std::span<const unsigned char> png) override;
@@ -59,6 +63,8 @@ class GtkShell final : public ShellPlatform, private AppWindow {
   Status show() override;
   Status unminimize() override;
   Status focus() override;
+  Status hide() override;
+  std::optional<ScreenArea> work_area() override;
 
   struct Pending;
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
@@ -67,6 +73,9 @@ class GtkShell final : public ShellPlatform, private AppWindow {
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
   static void on_window_destroyed(GtkWidget*, gpointer self);
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  void add_user_script(const std::string& source);
+  void add_shortcuts();
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
                                     gpointer self);
   void answer(WebKitScriptMessageReply* reply, const std::string& command,
@@ -76,6 +85,7 @@ class GtkShell final : public ShellPlatform, private AppWindow {
 
   ShellOptions options_;
   CommandHandler handler_;
+  WindowRequestHandler on_request_;
   GMainLoop* loop_ = nullptr;
   int exit_status_ = 0;
   std::string window_label_;

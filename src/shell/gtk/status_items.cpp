@@ -6,7 +6,9 @@
 
 #include <string>
 
+#include "shell/gtk/icon_drawing.h"
 #include "shell/gtk/xembed_tray.h"
+#include "shell/status_icon_look.h"
 
 namespace orvane::gtk {
 namespace {
@@ -94,6 +96,8 @@ class IndicatorItem final : public TrayItem {
     app_indicator_set_title(indicator_, text.c_str());
     return Done{};
   }
+  // The label carries the score; the icon stays as it is.
+  Status set_health(std::string_view) override { return Done{}; }
   bool has_host() const override { return true; }
 
  private:
@@ -101,6 +105,19 @@ class IndicatorItem final : public TrayItem {
   IconFolder icon_;
   std::function<void(MouseButton, ButtonState)> on_click_;
 };
+
+// The score icon at `size` pixels square; null when it cannot be drawn.
+GdkPixbuf* score_image(int size, const std::string& score, const StatusIconLook& look) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+  cairo_t* cairo = cairo_create(surface);
+  draw_score_icon(cairo, size, score, look);
+  cairo_destroy(cairo);
+  GdkPixbuf* image = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS
+                         ? gdk_pixbuf_get_from_surface(surface, 0, 0, size, size)
+                         : nullptr;
+  cairo_surface_destroy(surface);
+  return image;
+}
 
 // GtkStatusIcon is deprecated but is the only XEmbed tray icon GTK 3 has.
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
@@ -133,13 +150,21 @@ class XEmbedItem final : public TrayItem {
     g_signal_connect(icon_, "button-press-event", G_CALLBACK(on_press), this);
     g_signal_connect(icon_, "button-release-event", G_CALLBACK(on_release), this);
     g_signal_connect(icon_, "popup-menu", G_CALLBACK(on_popup), this);
+    g_signal_connect(icon_, "size-changed", G_CALLBACK(on_size_changed), this);
     gtk_status_icon_set_visible(icon_, TRUE);
     return Done{};
   }
 
-  // Trays show no label; the title stays the icon's accessible name.
+  // Trays show no label, so the icon itself carries the score; the title stays the icon's
+  // accessible name.
   Status set_title(std::string_view title) override {
     gtk_status_icon_set_title(icon_, std::string(title).c_str());
+    score_ = std::string(title);
+    redraw();
+    return Done{};
+  }
+  Status set_health(std::string_view health_state) override {
+    health_ = std::string(health_state);
     return Done{};
   }
   Status set_tooltip(std::string_view tooltip) override {
@@ -162,10 +187,29 @@ class XEmbedItem final : public TrayItem {
   static void on_popup(GtkStatusIcon*, guint, guint, gpointer self) {
     gtk_menu_popup_at_pointer(static_cast<XEmbedItem*>(self)->menu_, nullptr);
   }
+  // The tray tells the size it shows icons at; the score is drawn for exactly that size.
+  static gboolean on_size_changed(GtkStatusIcon*, gint size, gpointer self) {
+    auto* item = static_cast<XEmbedItem*>(self);
+    item->size_ = size;
+    // Until the first score the start image stays, and GTK scales it to the size.
+    return item->redraw() ? TRUE : FALSE;
+  }
+  bool redraw() {
+    if (size_ <= 0) size_ = gtk_status_icon_get_size(icon_);  // 0 until a tray holds it
+    if (score_.empty() || size_ <= 0) return false;
+    GdkPixbuf* image = score_image(size_, score_, status_icon_look(health_));
+    if (image == nullptr) return false;
+    gtk_status_icon_set_from_pixbuf(icon_, image);
+    g_object_unref(image);
+    return true;
+  }
 
   GtkStatusIcon* icon_ = nullptr;
   GtkMenu* menu_ = nullptr;
   bool host_at_start_ = false;
+  int size_ = 0;
+  std::string score_;  // empty until the first score: the start icon shows
+  std::string health_;
   std::function<void(MouseButton, ButtonState)> on_click_;
 };
 
