@@ -25,10 +25,17 @@ function fill(element) {
   if (markup !== undefined) element.innerHTML = typeof markup === "function" ? markup() : markup;
 }
 
+// Fragments hold fragments (a list holds its rows): filled level by level, a few levels deep.
+const MAX_FRAGMENT_DEPTH = 4;
+
 function fillAll(node) {
   if (node.nodeType !== Node.ELEMENT_NODE) return;
   fill(node);
-  for (const element of node.querySelectorAll("[data-fragment]")) fill(element);
+  for (let depth = 0; depth < MAX_FRAGMENT_DEPTH; depth += 1) {
+    const empty = node.querySelectorAll("[data-fragment]:empty");
+    if (empty.length === 0) break;
+    for (const element of empty) fill(element);
+  }
 }
 
 function beforeUpdate(from, to) {

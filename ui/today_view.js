@@ -87,12 +87,12 @@ function summaryHtml(report) {
       ${DOMAINS.map((domain) => statusCardHtml(domain, report[domain.key], report)).join("")}
     </section>
     ${historyPanelHtml(report)}
-    <div${regionAttributes("recovery-check", recoveryCheckPanelHtml())}></div>
+    ${asRegion("recovery-check", recoveryCheckPanelHtml())}
     <div class="today-panels">
       ${usageListHtml(report)}
       <div class="plan-column">
-        <div${regionAttributes("recovery-plan", recoveryPlanHtml(report))}></div>
-        <div${regionAttributes("large-files", largeFilePanelHtml())}></div>
+        ${asRegion("recovery-plan", recoveryPlanHtml(report))}
+        ${asRegion("large-files", largeFilePanelHtml())}
       </div>
     </div>
     <section class="calm-strip" aria-label="Reassurance">
@@ -100,6 +100,16 @@ function summaryHtml(report) {
       <p>${escapeHtml(`Use Check my ${words.computer} to compare measurements. Storage cleanup alone may not resolve lag.`)}</p>
     </section>
   </main>`;
+}
+
+// A panel (one element) as a region: its own tag stays in the view's markup, its content is
+// rendered on its own. Attribute values are escaped, so the first ">" ends the opening tag.
+function asRegion(name, panelHtml) {
+  const html = panelHtml.trim();
+  const opened = html.indexOf(">");
+  const closing = html.lastIndexOf("</");
+  if (!html.startsWith("<") || opened < 0 || closing <= opened) return html;
+  return `${html.slice(0, opened)}${regionAttributes(name, html.slice(opened + 1, closing))}>${html.slice(closing)}`;
 }
 
 function firstNonEmpty(...texts) {

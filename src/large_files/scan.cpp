@@ -96,14 +96,14 @@ class Walk {
   // Also where a stop asked for from outside ends the walk, and where progress is told.
   bool limit_reached() {
     const auto now = std::chrono::steady_clock::now();
+    if (control_.on_progress && now - last_progress_ >= control_.progress_interval) {
+      last_progress_ = now;
+      control_.on_progress(ScanProgress{entries_, current_root_});
+    }
     const bool stopped = control_.stop != nullptr && control_.stop->load(std::memory_order_relaxed);
     if (stopped || entries_ >= limits_.max_entries || now - start_ > limits_.time_budget) {
       partial_ = true;
       return true;
-    }
-    if (control_.on_progress && now - last_progress_ >= control_.progress_interval) {
-      last_progress_ = now;
-      control_.on_progress(ScanProgress{entries_, current_root_});
     }
     return false;
   }
