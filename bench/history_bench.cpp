@@ -97,6 +97,25 @@ void BM_GetHistory30Days(benchmark::State& state) {
 }
 BENCHMARK(BM_GetHistory30Days)->Unit(benchmark::kMillisecond);
 
+// The two halves of it: reading the rows, and writing their JSON.
+void BM_ReadRows30Days(benchmark::State& state) {
+  const std::string folder = scratch_folder();
+  auto store = HistoryStore::open(folder + "/history.sqlite3");
+  if (!store) std::abort();
+  for (int i = 0; i < 8640; ++i) (void)store.value()->append(sample_row(i * 300));
+  for (auto _ : state) benchmark::DoNotOptimize(store.value()->rows_since(0));
+  store.value().reset();
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_ReadRows30Days)->Unit(benchmark::kMillisecond);
+
+void BM_RowsJson30Days(benchmark::State& state) {
+  std::vector<HistoryRow> rows;
+  for (int i = 0; i < 8640; ++i) rows.push_back(sample_row(i * 300));
+  for (auto _ : state) benchmark::DoNotOptimize(history_rows_json(rows));
+}
+BENCHMARK(BM_RowsJson30Days)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -1,5 +1,7 @@
 #include "history/history_json.h"
 
+#include <charconv>
+
 #include "util/json_writer.h"
 #include "util/utf8.h"
 
@@ -27,38 +29,54 @@ std::string csv_number(const std::optional<int>& value) {
 }  // namespace
 
 std::string history_rows_json(const std::vector<HistoryRow>& rows) {
-  JsonWriter json;
-  json.begin_array();
-  for (const HistoryRow& row : rows) {
-    json.begin_object()
-        .key("at")
-        .value(row.at)
-        .key("systemScore")
-        .value(row.system_score)
-        .key("healthState")
-        .value(row.health_state)
-        .key("applications")
-        .value(row.applications)
-        .key("memory")
-        .value(row.memory)
-        .key("processor")
-        .value(row.processor)
-        .key("browser")
-        .value(row.browser)
-        .key("memoryPercent")
-        .value(row.memory_percent)
-        .key("processorPercent")
-        .value(row.processor_percent)
-        .key("storagePercent")
-        .value(row.storage_percent)
-        .key("flowRemainingMinutes")
-        .value(row.flow_remaining_minutes)
-        .key("topApplication")
-        .value(row.top_application)
-        .end_object();
+  // Written by hand rather than through JsonWriter: a month of rows is 8,640 objects, and the
+  // keys are fixed. Every text still goes through json_quote.
+  std::string out;
+  out.reserve(rows.size() * 280 + 2);
+  char number[24];
+  auto append_number = [&](int64_t value) {
+    auto [end, error] = std::to_chars(number, number + sizeof number, value);
+    out.append(number, error == std::errc() ? end : number);
+  };
+  auto append_optional = [&](const std::optional<int>& value) {
+    if (value) {
+      append_number(*value);
+    } else {
+      out += "null";
+    }
+  };
+  out += '[';
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const HistoryRow& row = rows[i];
+    if (i > 0) out += ',';
+    out += "{\"at\":";
+    append_number(row.at);
+    out += ",\"systemScore\":";
+    append_number(row.system_score);
+    out += ",\"healthState\":";
+    out += json_quote(row.health_state);
+    out += ",\"applications\":";
+    out += json_quote(row.applications);
+    out += ",\"memory\":";
+    out += json_quote(row.memory);
+    out += ",\"processor\":";
+    out += json_quote(row.processor);
+    out += ",\"browser\":";
+    out += json_quote(row.browser);
+    out += ",\"memoryPercent\":";
+    append_optional(row.memory_percent);
+    out += ",\"processorPercent\":";
+    append_optional(row.processor_percent);
+    out += ",\"storagePercent\":";
+    append_optional(row.storage_percent);
+    out += ",\"flowRemainingMinutes\":";
+    append_number(row.flow_remaining_minutes);
+    out += ",\"topApplication\":";
+    out += json_quote(row.top_application);
+    out += '}';
   }
-  json.end_array();
-  return json.take();
+  out += ']';
+  return out;
 }
 
 std::string history_rows_csv(const std::vector<HistoryRow>& rows) {
