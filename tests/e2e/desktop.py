@@ -110,6 +110,8 @@ class Machine:
                 LD_PRELOAD=nss_wrapper_library(),
                 NSS_WRAPPER_PASSWD=self.passwd,
                 NSS_WRAPPER_GROUP=self.group,
+                # Its deep-bound dlopen of libc aborts a sanitized program at start.
+                NSS_WRAPPER_DISABLE_DEEPBIND="1",
                 # The preloaded library comes before the sanitizer's runtime; that is fine here.
                 ASAN_OPTIONS=env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0",
             )
