@@ -19,6 +19,16 @@ import {
   setRenderHandler,
 } from "./shared.js";
 import { todayClickHandlers, renderToday } from "./today_view.js";
+import { historyState, loadHistory } from "./history_chart.js";
+import { applyView } from "./render.js";
+import {
+  loadSettings,
+  noteSettingsInput,
+  settingsClickHandlers,
+  settingsState,
+  settingsViewHtml,
+  submitSettings,
+} from "./settings_view.js";
 
 const REFRESH_INTERVAL_MS = 60_000;
 const MISSED_CHECK = "The last live check missed. Orvane will try again when reopened or refreshed.";
@@ -29,7 +39,13 @@ const root = document.getElementById("app");
 if (!root) throw new Error("Orvane root element is missing.");
 
 function renderCurrentView() {
+  if (pageState.view === "settings") {
+    applyView(root, settingsViewHtml());
+    return;
+  }
   if (!pageState.report) return;
+  // The Today view's chart asks for its rows the first time it is drawn.
+  if (pageState.view === "today" && !historyState.loaded) void loadHistory(requestRender);
   try {
     if (pageState.view === "today") renderToday(root, pageState.report);
     else renderQuick(root, pageState.report);
@@ -81,6 +97,9 @@ async function refresh({ keepExisting = false, quiet = false } = {}) {
     requestRender();
     if (pageState.report !== report) return;
     if (quiet) void refreshStaleMission(requestRender);
+    // The day's story and the user's settings follow the report; each draws again when it comes.
+    if (pageState.view === "today") void loadHistory(requestRender);
+    if (settingsState.values === null) void loadSettings(requestRender);
     invoke("update_tray_score", {
       systemScore: report.systemScore,
       healthState: report.healthState,
@@ -114,6 +133,7 @@ function activate() {
 
 function show(view) {
   pageState.view = view;
+  if (view === "today") void loadHistory(requestRender);
   if (!pageState.report) {
     activate();
     return;
@@ -144,11 +164,15 @@ const clickHandlers = [
   ["#retry-button", () => void refresh({ keepExisting: false, quiet: false })],
   ...todayClickHandlers,
   ...quickClickHandlers,
+  ...settingsClickHandlers(requestRender),
   ...recoveryClickHandlers(requestRender),
   ...largeFileClickHandlers(requestRender),
   ...missionClickHandlers(requestRender),
 ];
-const changeHandlers = largeFileChangeHandlers(requestRender);
+const changeHandlers = [
+  ["#settings-form", (form, event) => noteSettingsInput(event.target)],
+  ...largeFileChangeHandlers(requestRender),
+];
 const toggleHandlers = largeFileToggleHandlers();
 
 function dispatch(handlers, event) {
@@ -163,6 +187,12 @@ function dispatch(handlers, event) {
 }
 
 root.addEventListener("click", (event) => dispatch(clickHandlers, event));
+root.addEventListener("input", (event) => noteSettingsInput(event.target));
+root.addEventListener("submit", (event) => {
+  if (!(event.target instanceof HTMLFormElement) || event.target.id !== "settings-form") return;
+  event.preventDefault();
+  void submitSettings(event.target, requestRender);
+});
 root.addEventListener("change", (event) => dispatch(changeHandlers, event));
 // "toggle" does not bubble; the root hears it while it is captured on the way down.
 root.addEventListener("toggle", (event) => {

@@ -2,6 +2,7 @@
 // coloured by the stylesheet (currentColor and classes, no style attributes).
 
 import { givenName } from "./platform.js";
+import { chosenGreetingName } from "./settings_view.js";
 import { escapeHtml } from "./shared.js";
 
 const RING_RADIUS = 52;
@@ -62,8 +63,9 @@ export function greeting(now = new Date()) {
   return "Good evening";
 }
 
-// The greeting as a sentence, naming the person when the shell told their name:
-// "Good evening, Ada." or "Good evening."
+// The greeting as a sentence, naming the person by the name chosen in the settings, else the one
+// the shell told: "Good evening, Ada." or "Good evening."
 export function greetingSentence(now = new Date()) {
-  return givenName ? `${greeting(now)}, ${givenName}.` : `${greeting(now)}.`;
+  const name = chosenGreetingName() || givenName;
+  return name ? `${greeting(now)}, ${name}.` : `${greeting(now)}.`;
 }

@@ -22,7 +22,7 @@ export function renderQuick(root, report) {
     root,
     `<main class="quick-shell" data-state="${escapeHtml(state)}">
     <section class="quick-card" aria-label="Orvane Companion">
-      <span class="quick-gear" aria-hidden="true">\u2699</span>
+      <button type="button" id="settings-button" class="quick-gear" aria-label="Settings" title="Settings"><span aria-hidden="true">\u2699</span></button>
       <div class="quick-hero">
         ${scoreRingHtml(report.systemScore, "quick-ring")}
         <div class="quick-hero-copy">

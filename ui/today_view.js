@@ -29,6 +29,7 @@ import {
   runCareAction,
 } from "./care_actions.js";
 import { DOMAINS, greetingSentence, iconHtml, scoreRingHtml } from "./marks.js";
+import { domainTrendHtml, historyPanelHtml } from "./history_chart.js";
 import { escapeHtml, pageState, renderCurrentView, requestRefresh } from "./shared.js";
 
 const NO_ACTION_NEEDED = "No action needed right now.";
@@ -83,8 +84,9 @@ function summaryHtml(report) {
       </div>
     </section>
     <section class="today-status-grid" aria-label="System status">
-      ${DOMAINS.map((domain) => statusCardHtml(domain, report[domain.key])).join("")}
+      ${DOMAINS.map((domain) => statusCardHtml(domain, report[domain.key], report)).join("")}
     </section>
+    ${historyPanelHtml(report)}
     ${asRegion("recovery-check", recoveryCheckPanelHtml())}
     <div class="today-panels">
       ${usageListHtml(report)}
@@ -114,7 +116,7 @@ function firstNonEmpty(...texts) {
   return texts.find((text) => typeof text === "string" && text !== "") ?? "";
 }
 
-function statusCardHtml(domain, health) {
+function statusCardHtml(domain, health, report) {
   const care = domainNeedsCare(health);
   const mark = care ? "needs-care" : "ok";
   const word = care ? "Needs attention" : "Good";
@@ -133,6 +135,7 @@ function statusCardHtml(domain, health) {
     </div>
     <p class="status-card-text">${escapeHtml(text)}</p>
     <p class="metric-line">${escapeHtml(metric)}${percent}</p>
+    ${domainTrendHtml(domain.key, care, report)}
     <details class="why-disclosure">
       <summary>Why?</summary>
       <p>${escapeHtml(text)}</p>

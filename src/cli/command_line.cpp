@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <exception>
 #include <iostream>
 #include <new>
@@ -16,8 +17,10 @@
 #include "cli/tools_dir.h"
 #include "platform/platform.h"
 #include "platform/process.h"
+#include "platform/user_folders.h"
 #include "shell/blocking_call.h"
 #include "shell/command_registry.h"
+#include "shell/history_commands.h"
 #include "util/json_input.h"
 
 namespace orvane {
@@ -31,6 +34,9 @@ constexpr std::string_view kUsage =
     "  orvane --automation ...       the same, and lets WebKitWebDriver drive the window\n"
     "  orvane report [--json]        one Today report as text, or as its exact JSON\n"
     "  orvane snapshot               one system snapshot as JSON\n"
+    "  orvane history [--hours N] [--json|--csv]\n"
+    "                                the score history of the last N hours (1 to 720, default "
+    "24)\n"
     "  orvane invoke [--allow-changes] NAME [JSON]\n"
     "                                run one page command and print its JSON answer\n"
     "  orvane session [--allow-changes]\n"
@@ -55,12 +61,46 @@ int fail(std::string_view sentence) {
 }
 
 // The command surface as the page sees it, without a window or a status item.
+// The command line reads and clears the history but records nothing: its reports are one-offs,
+// not the day's story.
 struct Commands {
   WorkerPool pool{kWorkerThreads};
   NoDesktop desktop;
+  History history{platform::data_folder(), pool, std::cerr};
+  SettingsStore settings{session_settings_places()};
   CommandDispatcher dispatcher{pool};
-  Commands() { register_commands(dispatcher, desktop); }
+  Commands() {
+    register_commands(dispatcher, desktop);
+    register_history_commands(dispatcher, history, settings);
+  }
 };
+
+// `orvane history [--hours N] [--json|--csv]`
+int run_history_command(const std::vector<std::string_view>& args) {
+  int hours = 24;
+  HistoryForm form = HistoryForm::kText;
+  bool hours_given = false, form_given = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--hours" && !hours_given) {
+      if (i + 1 == args.size()) return usage_error("--hours needs a number from 1 to 720.");
+      const std::string_view text = args[++i];
+      int value = 0;
+      auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+      if (error != std::errc() || end != text.data() + text.size() || value < 1 ||
+          value > kMaxHistoryHours) {
+        return usage_error("--hours takes a whole number from 1 to 720.");
+      }
+      hours = value;
+      hours_given = true;
+    } else if ((args[i] == "--json" || args[i] == "--csv") && !form_given) {
+      form = args[i] == "--json" ? HistoryForm::kJson : HistoryForm::kCsv;
+      form_given = true;
+    } else {
+      return usage_error("history takes --hours N and one of --json or --csv.");
+    }
+  }
+  return run_history(hours, form);
+}
 
 int run_invoke(std::vector<std::string_view> args) {
   Changes changes = Changes::kRefuse;
@@ -171,6 +211,7 @@ int dispatch_command_line(const std::vector<std::string_view>& args,
     if (rest.size() == 1 && rest[0] == "--json") return run_report(ReportForm::kJson);
     return usage_error("report takes only --json.");
   }
+  if (first == "history") return run_history_command(rest);
   if (first == "snapshot") {
     if (!rest.empty()) return usage_error("snapshot takes no arguments.");
     return run_snapshot();

@@ -21,6 +21,14 @@ bool fits(ArgumentType type, const nlohmann::json& value) {
       if (value.is_number_integer())
         return value.get<int64_t>() >= 0 && value.get<int64_t>() <= 255;
       return false;
+    case ArgumentType::kHours:
+      if (value.is_number_unsigned())
+        return value.get<uint64_t>() >= 1 && value.get<uint64_t>() <= 720;
+      if (value.is_number_integer())
+        return value.get<int64_t>() >= 1 && value.get<int64_t>() <= 720;
+      return false;
+    case ArgumentType::kObject:
+      return value.is_object();
   }
   return false;
 }
@@ -33,6 +41,10 @@ std::string_view describe(ArgumentType type) {
       return "an array of strings";
     case ArgumentType::kScore:
       return "a whole number from 0 to 255";
+    case ArgumentType::kHours:
+      return "a whole number of hours from 1 to 720";
+    case ArgumentType::kObject:
+      return "a JSON object";
   }
   return "a value";
 }

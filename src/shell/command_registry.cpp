@@ -20,21 +20,26 @@ CommandAnswer null_or_failure(const Status& status) {
 
 }  // namespace
 
-void register_commands(CommandDispatcher& dispatcher, Desktop& desktop) {
-  dispatcher.register_operation("get_today_orvane", [](const nlohmann::json&) -> CommandAnswer {
-    auto report = read_today_orvane();
-    if (!report) return Failure{report.error()};
-    return to_json(report.value());
-  });
+void register_commands(CommandDispatcher& dispatcher, Desktop& desktop, History* history) {
+  dispatcher.register_operation("get_today_orvane",
+                                [history](const nlohmann::json&) -> CommandAnswer {
+                                  auto report = read_today_orvane();
+                                  if (!report) return Failure{report.error()};
+                                  if (history != nullptr) history->record(report.value());
+                                  return to_json(report.value());
+                                });
   dispatcher.register_operation("perform_care_action", [](const nlohmann::json& args) {
     auto sentence = platform_perform_care_action(args["actionKind"].get_ref<const std::string&>(),
                                                  args["target"].get_ref<const std::string&>());
     return sentence ? CommandAnswer(json_quote(sentence.value())) : Failure{sentence.error()};
   });
-  dispatcher.register_operation("update_tray_score", [&desktop](const nlohmann::json& args) {
-    return null_or_failure(update_tray_score(desktop, args["systemScore"].get<uint8_t>(),
-                                             args["healthState"].get_ref<const std::string&>()));
-  });
+  dispatcher.register_operation(
+      "update_tray_score", [&desktop, history](const nlohmann::json& args) {
+        const auto lowest = history != nullptr ? history->lowest_today() : std::nullopt;
+        return null_or_failure(update_tray_score(desktop, args["systemScore"].get<uint8_t>(),
+                                                 args["healthState"].get_ref<const std::string&>(),
+                                                 lowest));
+      });
   dispatcher.register_operation("open_today_window", [&desktop](const nlohmann::json&) {
     show_today(desktop);
     return CommandAnswer(std::string(kNull));

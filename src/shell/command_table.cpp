@@ -16,6 +16,8 @@ constexpr std::array kCareAction{ArgumentSpec{"actionKind", ArgumentType::kStrin
                                  ArgumentSpec{"target", ArgumentType::kString}};
 constexpr std::array kActionId{ArgumentSpec{"actionId", ArgumentType::kString}};
 constexpr std::array kQuery{ArgumentSpec{"query", ArgumentType::kString}};
+constexpr std::array kHours{ArgumentSpec{"hours", ArgumentType::kHours}};
+constexpr std::array kSettings{ArgumentSpec{"settings", ArgumentType::kObject}};
 
 constexpr auto kMain = RunsOn::kMainThread;
 constexpr auto kWorker = RunsOn::kWorkerPool;
@@ -41,6 +43,10 @@ constexpr std::array kRows{
     CommandSpec{"explain_mission_action", kActionId, kWorker, kReads},
     CommandSpec{"run_mission_action", kActionId, kWorker, kChanges},
     CommandSpec{"route_ask_orvane", kQuery, kMain, kReads},
+    CommandSpec{"get_history", kHours, kWorker, kReads},
+    CommandSpec{"get_settings", kNoArguments, kWorker, kReads},
+    CommandSpec{"set_settings", kSettings, kWorker, kChanges},
+    CommandSpec{"clear_history", kNoArguments, kWorker, kChanges},
 };
 
 }  // namespace

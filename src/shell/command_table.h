@@ -8,7 +8,9 @@ namespace orvane {
 enum class ArgumentType {
   kString,
   kStringArray,
-  kScore,  // a JSON integer from 0 to 255
+  kScore,   // a JSON integer from 0 to 255
+  kHours,   // a JSON integer from 1 to 720
+  kObject,  // a JSON object, checked further by the command
 };
 
 struct ArgumentSpec {

@@ -66,7 +66,8 @@ std::string_view health_word(std::string_view health_state) {
   return "is healthy";
 }
 
-Status update_tray_score(Desktop& desktop, uint8_t system_score, std::string_view health_state) {
+Status update_tray_score(Desktop& desktop, uint8_t system_score, std::string_view health_state,
+                         std::optional<uint8_t> lowest_today) {
   StatusItem* item = desktop.find_status_item(kStatusItemId);
   if (item == nullptr) return Done{};
   // Only items that draw the score use the state; failing to keep it changes no text.
@@ -75,8 +76,12 @@ Status update_tray_score(Desktop& desktop, uint8_t system_score, std::string_vie
   if (auto titled = item->set_title(score); !titled) {
     return Failure{"Could not update menu bar score: " + titled.error()};
   }
-  const std::string tooltip = "Orvane " + std::string(health_word(health_state)) + ": " + score +
-                              ". Open for current measurements.";
+  std::string tooltip = "Orvane " + std::string(health_word(health_state)) + ": " + score +
+                        ". Open for current measurements.";
+  // The score shown now is one of today's too, whether or not history has it yet.
+  if (lowest_today) {
+    tooltip += " Lowest today: " + std::to_string(std::min(*lowest_today, system_score)) + ".";
+  }
   if (auto described = item->set_tooltip(tooltip); !described) {
     return Failure{"Could not update menu bar tooltip: " + described.error()};
   }

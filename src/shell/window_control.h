@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "shell/desktop.h"
@@ -57,8 +58,9 @@ void handle_window_request(Desktop& desktop, AppExit& app, WindowRequest request
 // The status item's tooltip word for the health state the page sends.
 std::string_view health_word(std::string_view health_state);
 
-// Puts the score in the status item's title and the health word in its tooltip. No status item
-// means nothing to do.
-Status update_tray_score(Desktop& desktop, uint8_t system_score, std::string_view health_state);
+// Puts the score in the status item's title and the health word in its tooltip, and the day's
+// lowest score after it when there is one. No status item means nothing to do.
+Status update_tray_score(Desktop& desktop, uint8_t system_score, std::string_view health_state,
+                         std::optional<uint8_t> lowest_today = std::nullopt);
 
 }  // namespace orvane

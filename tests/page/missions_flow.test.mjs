@@ -299,7 +299,9 @@ describe("run", () => {
       const result = page.getByRole("region", { name: "Empty Trash result" });
       await result.waitFor();
       await bridge.waitForCalls("update_tray_score", 1);
-      assert.deepEqual(await bridge.commandOrder(), ["get_orvane_missions", "get_today_orvane", "update_tray_score"]);
+      // The chart's rows and the settings follow reports; they are not part of this flow.
+      const order = (await bridge.commandOrder()).filter((command) => !["get_history", "get_settings"].includes(command));
+      assert.deepEqual(order, ["get_orvane_missions", "get_today_orvane", "update_tray_score"]);
       assert.equal(await result.locator("h3").textContent(), "✓ Empty Trash complete.");
       assert.equal(await result.locator(".mission-verification").textContent(), "Your Mac now has 52.0 GB available.");
       assert.equal(await page.locator(".care-message").textContent(), "Empty Trash complete. Recovered 3.0 GB.");

@@ -53,7 +53,10 @@ describe("card", () => {
       assert.equal(await page.evaluate(() => document.querySelector(".quick-shell").tagName), "MAIN");
       assert.equal(await page.getAttribute(".quick-card", "aria-label"), "Orvane Companion");
       assert.equal(await page.textContent(".quick-gear"), "\u2699");
-      assert.equal(await page.getAttribute(".quick-gear", "aria-hidden"), "true");
+      // The gear opens the settings: a button with a name, its sign hidden from assistive technology.
+      assert.equal(await page.evaluate(() => document.querySelector(".quick-gear").tagName), "BUTTON");
+      assert.equal(await page.getAttribute(".quick-gear", "aria-label"), "Settings");
+      assert.equal(await page.getAttribute(".quick-gear span", "aria-hidden"), "true");
       assert.equal(await page.getAttribute(".quick-ring", "aria-label"), `Orvane score ${report.systemScore}`);
       assert.equal(await page.textContent(".quick-ring .score-ring-number"), String(report.systemScore));
       assert.equal(await page.textContent(".quick-hero h1"), heading);

@@ -75,6 +75,14 @@ TEST_F(Dispatcher, RefusalsNameTheCommandAndKeyAndRunNothing) {
                 "Command update_tray_score is missing the argument \"flowRemainingLabel\"."},
            // Keys are checked in table order: the score is refused before the missing label.
            Case{"update_tray_score", json{{"systemScore", 300}}, score_refusal.c_str()},
+           Case{"get_history", json{{"hours", 0}},
+                "Command get_history needs \"hours\" to be a whole number of hours from 1 to 720."},
+           Case{"get_history", json{{"hours", 721}},
+                "Command get_history needs \"hours\" to be a whole number of hours from 1 to 720."},
+           Case{"get_history", json{{"hours", 2.5}},
+                "Command get_history needs \"hours\" to be a whole number of hours from 1 to 720."},
+           Case{"set_settings", json{{"settings", "dark"}},
+                "Command set_settings needs \"settings\" to be a JSON object."},
        }) {
     auto answer = call(c.name, c.args);
     ASSERT_FALSE(answer) << c.name << " " << c.args;
@@ -84,7 +92,9 @@ TEST_F(Dispatcher, RefusalsNameTheCommandAndKeyAndRunNothing) {
   EXPECT_TRUE(call("update_tray_score", with("systemScore", 255)));
   EXPECT_TRUE(call("update_tray_score", with("systemScore", 0)));
   EXPECT_TRUE(call("get_today_orvane", json::object()));
-  EXPECT_EQ(calls, 3);
+  EXPECT_TRUE(call("get_history", json{{"hours", 720}}));
+  EXPECT_TRUE(call("get_history", json{{"hours", 1}}));
+  EXPECT_EQ(calls, 5);
 }
 
 TEST_F(Dispatcher, MainThreadCommandsAnswerInsideTheDispatch) {
@@ -139,9 +149,10 @@ TEST(CommandSurface, TheTableMarksExactlyTheChangingCommands) {
     EXPECT_EQ(command_changes_machine(spec.name), spec.effect == Effect::kChangesMachine);
     if (command_changes_machine(spec.name)) changing.push_back(spec.name);
   }
-  EXPECT_EQ(changing, (std::vector<std::string_view>{"trash_reviewed_files", "perform_care_action",
-                                                     "run_mission_action"}));
-  EXPECT_EQ(kCommandTable.size(), 16u);
+  EXPECT_EQ(changing,
+            (std::vector<std::string_view>{"trash_reviewed_files", "perform_care_action",
+                                           "run_mission_action", "set_settings", "clear_history"}));
+  EXPECT_EQ(kCommandTable.size(), 20u);
   EXPECT_FALSE(command_changes_machine("Run_Mission_Action"));
   EXPECT_FALSE(command_changes_machine("no_such_command"));
 }

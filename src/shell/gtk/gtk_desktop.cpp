@@ -2,12 +2,17 @@
 
 #include <iostream>
 
+#include "history/background_sampler.h"
 #include "platform/account_name.h"
+#include "platform/user_folders.h"
 #include "shell/command_registry.h"
 #include "shell/embedded_files.h"
+#include "shell/gtk/notifications.h"
 #include "shell/gtk/single_instance.h"
+#include "shell/history_commands.h"
 #include "shell/platform_script.h"
 #include "shell/window_control.h"
+#include "today/read_today_orvane.h"
 #include "util/worker_pool.h"
 
 namespace orvane::gtk {
@@ -36,10 +41,22 @@ std::optional<int> run_desktop(ShowAtStart show, const ShellOptions& options) {
   // A driven app runs on its own, beside any the user has open.
   if (!options.automation && !instance.claim(show)) return 0;
 
-  WorkerPool pool(kWorkerThreads);
-  CommandDispatcher dispatcher(pool);
-  register_commands(dispatcher, shell);
-  return run_desktop_app(shell, dispatcher, status_image_png(), show, std::cerr);
+  // The pool ends first (below), finishing its units while everything they use still stands.
+  std::optional<WorkerPool> pool(std::in_place, kWorkerThreads);
+  History history(platform::data_folder(), *pool, std::cerr);
+  SettingsStore settings(session_settings_places());
+  BackgroundSampler sampler(history, settings, *pool, [] { return read_today_orvane(); });
+  CommandDispatcher dispatcher(*pool);
+  register_commands(dispatcher, shell, &history);
+  register_history_commands(dispatcher, history, settings);
+  history.start();
+  int status = 0;
+  {
+    DesktopNotices notices(shell, history, settings, sampler, std::cerr);
+    status = run_desktop_app(shell, dispatcher, status_image_png(), show, std::cerr);
+  }
+  pool.reset();
+  return status;
 }
 
 }  // namespace orvane::gtk

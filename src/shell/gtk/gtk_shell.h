@@ -53,6 +53,9 @@ class GtkShell final : public ShellPlatform, private AppWindow {
   // AppExit
   void exit(int status) override;
 
+  // The app's window while it exists, for questions the desktop alone can answer (focus).
+  GtkWindow* gtk_window() const { return window_; }
+
  private:
   // AppWindow, for the one window
   Status set_min_size(int width, int height) override;

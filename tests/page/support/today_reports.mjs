@@ -16,6 +16,18 @@ export function recoveryCheck(cpuPercent = 40) {
   };
 }
 
+// The settings as get_settings answers them on a fresh machine.
+export function defaultSettings() {
+  return {
+    greetingName: "",
+    notifyCritical: true,
+    notifyLowSpace: true,
+    notifyFocus: true,
+    sampleMinutes: 5,
+    startAtLogin: false,
+  };
+}
+
 // What the native side answers for a page showing `report`, with `overrides` on top.
 export function answersFor(report, overrides = {}) {
   return {
@@ -24,6 +36,8 @@ export function answersFor(report, overrides = {}) {
     open_today_window: { result: null },
     get_orvane_missions: { result: { topMission: null } },
     check_recovery: { result: recoveryCheck() },
+    get_history: { result: [] },
+    get_settings: { result: defaultSettings() },
     ...overrides,
   };
 }
@@ -56,9 +70,13 @@ export function reportWithApps(apps, base = "today_attention") {
   return report;
 }
 
-// Only the commands of a care flow, in call order (the mission loader's calls left out).
+// Calls that follow any report and belong to no flow: missions, the menu-bar score, the chart's
+// rows and the settings.
+const FOLLOWERS = new Set(["get_orvane_missions", "update_tray_score", "get_history", "get_settings"]);
+
+// Only the commands of a care flow, in call order (the followers left out).
 export function flowOrder(calls) {
   return calls
     .map((call) => call.command)
-    .filter((command) => command !== "get_orvane_missions" && command !== "update_tray_score");
+    .filter((command) => !FOLLOWERS.has(command));
 }

@@ -1,0 +1,21 @@
+#pragma once
+
+// The login item: a freedesktop autostart entry that starts Orvane with only its status item.
+
+#include <string>
+
+#include "util/folder_files.h"
+#include "util/result.h"
+
+namespace orvane {
+
+inline constexpr const char* kAutostartEntryName = "orvane.desktop";
+
+// The entry's text for the program at `program_path`; a sentence when the path cannot be written
+// into a desktop entry (not UTF-8, or holding a line break).
+Result<std::string> autostart_entry(const std::string& program_path);
+
+// Writes (atomically) or removes the entry in `folder`.
+Status set_start_at_login(const FolderHandle& folder, bool on, const std::string& program_path);
+
+}  // namespace orvane

@@ -1,0 +1,32 @@
+#include "history/background_sampler.h"
+
+namespace orvane {
+
+BackgroundSampler::BackgroundSampler(History& history, SettingsStore& settings, WorkerPool& pool,
+                                     Sample sample, ReadPower read_power)
+    : shared_(
+          std::make_shared<Shared>(history, settings, std::move(sample), std::move(read_power))),
+      pool_(pool) {}
+
+void BackgroundSampler::tick() {
+  if (shared_->running.exchange(true)) return;
+  pool_.submit(
+      [shared = shared_]() -> WorkResult {
+        // Cleared however the sample ends, so one failure never stops the next.
+        struct Done {
+          std::atomic<bool>& running;
+          ~Done() { running = false; }
+        } done{shared->running};
+        // The settings and the power supply are read here, off the caller's thread.
+        const int interval = shared->settings.load().sample_minutes;
+        if (background_sample_due(seconds_now(), shared->history.last_report_at(), interval,
+                                  shared->read_power())) {
+          auto report = shared->sample();
+          if (report) (void)shared->history.record_and_wait(report.value());
+        }
+        return std::string();
+      },
+      [](WorkResult) {});
+}
+
+}  // namespace orvane

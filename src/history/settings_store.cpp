@@ -1,0 +1,72 @@
+#include "history/settings_store.h"
+
+#include "history/autostart.h"
+#include "platform/user_folders.h"
+#include "util/folder_files.h"
+
+namespace orvane {
+namespace {
+
+constexpr size_t kMaxSettingsBytes = 64 * 1024;
+
+}  // namespace
+
+Settings SettingsStore::load() {
+  std::lock_guard lock(mutex_);
+  return load_locked();
+}
+
+Settings SettingsStore::load_locked() {
+  Settings settings;
+  if (places_.config_folder) {
+    auto folder = open_folder_creating(*places_.config_folder, false);
+    if (folder) {
+      auto text = read_small_file(folder.value(), kSettingsFileName, kMaxSettingsBytes);
+      if (text && text.value()) settings = settings_from_file(*text.value());
+    }
+  }
+  if (places_.autostart_folder) {
+    auto folder = open_folder_creating(*places_.autostart_folder, false);
+    settings.start_at_login = folder && has_regular_file(folder.value(), kAutostartEntryName);
+  }
+  return settings;
+}
+
+Result<Settings> SettingsStore::change(const nlohmann::json& changes) {
+  std::lock_guard lock(mutex_);
+  const Settings before = load_locked();
+  auto after = apply_settings(before, changes);
+  if (!after) return after;
+  if (!places_.config_folder || !places_.autostart_folder) {
+    return Failure{"Orvane cannot store settings without a home folder."};
+  }
+  auto config = open_folder_creating(*places_.config_folder);
+  if (!config) return Failure{config.error()};
+  Settings stored = after.value();
+  stored.start_at_login = false;  // the login item says it, not the file
+  if (auto written =
+          write_file_atomically(config.value(), kSettingsFileName, settings_json(stored));
+      !written) {
+    return Failure{written.error()};
+  }
+  if (after.value().start_at_login != before.start_at_login) {
+    auto autostart = open_folder_creating(*places_.autostart_folder);
+    if (!autostart) return Failure{autostart.error()};
+    if (auto set = set_start_at_login(autostart.value(), after.value().start_at_login,
+                                      places_.program_path);
+        !set) {
+      return Failure{set.error()};
+    }
+  }
+  return after;
+}
+
+SettingsPlaces session_settings_places() {
+  SettingsPlaces places;
+  places.config_folder = platform::config_folder();
+  places.autostart_folder = platform::autostart_folder();
+  places.program_path = platform::own_program_path();
+  return places;
+}
+
+}  // namespace orvane
