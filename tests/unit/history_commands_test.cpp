@@ -8,12 +8,12 @@
 #include <sstream>
 
 #include "history/history.h"
+#include "platform/process.h"
 #include "recording_desktop.h"
 #include "shell/blocking_call.h"
 #include "shell/command_registry.h"
 #include "shell/window_control.h"
 #include "test_support.h"
-#include "platform/process.h"
 
 namespace orvane {
 namespace {
