@@ -34,7 +34,7 @@ Result<std::string> autostart_entry(const std::string& program_path) {
   // The same entry the package installs as its template, for the program running now.
   return "[Desktop Entry]\n"
          "Type=Application\n"
-         "Version=1.5\n"
+         "Version=1.4\n"
          "Name=Orvane\n"
          "Comment=Shows this computer's health score in the status area\n"
          "Exec=" +

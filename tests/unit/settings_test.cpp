@@ -97,7 +97,7 @@ TEST_F(SettingsStoreTest, ChangesAreStoredAtomicallyAndStartAtLoginWritesTheLogi
   EXPECT_TRUE(loaded.start_at_login);
   const std::string entry = home.path() + "/config/autostart/orvane.desktop";
   EXPECT_EQ(read_text(entry),
-            "[Desktop Entry]\nType=Application\nVersion=1.5\nName=Orvane\n"
+            "[Desktop Entry]\nType=Application\nVersion=1.4\nName=Orvane\n"
             "Comment=Shows this computer's health score in the status area\n"
             "Exec=\"/opt/My Apps/orvane\\\\$1\"\nIcon=orvane\nTerminal=false\nNoDisplay=true\n"
             "X-GNOME-Autostart-enabled=true\n");
