@@ -124,6 +124,15 @@ Result<std::string> trash_locked(const std::vector<std::string>& ids, const Tras
          ". This has not freed disk space; empty Trash only after reviewing its contents.";
 }
 
+// The sentences of a move stopped part way; both say how many files went before it.
+std::string changed_sentence(uint64_t moved) {
+  return "Moved " + std::to_string(moved) + " files to Trash; another file changed. Scan again.";
+}
+
+std::string collision_sentence(uint64_t moved) {
+  return "Moved " + std::to_string(moved) + " files; Trash name collision. Scan again.";
+}
+
 // The macos layout: renamed into the home folder's .Trash.
 Status move_to_home_trash(const std::vector<LargeFile>& selection) {
   auto folder = trash_folder();
@@ -132,10 +141,8 @@ Status move_to_home_trash(const std::vector<LargeFile>& selection) {
   uint64_t moved = 0;
   const int trash_fd = folder.value().fd.get();
   for (const LargeFile& file : selection) {
-    const std::string changed =
-        "Moved " + std::to_string(moved) + " files to Trash; another file changed. Scan again.";
-    const std::string collision =
-        "Moved " + std::to_string(moved) + " files; Trash name collision. Scan again.";
+    const std::string changed = changed_sentence(moved);
+    const std::string collision = collision_sentence(moved);
     auto checked = check_unchanged(file);
     if (!checked) return Failure{changed};
     // The name keeps the file's own bytes, so a name that is not UTF-8 moves like any other.
@@ -172,10 +179,8 @@ Status move_to_desktop_trash(const std::vector<LargeFile>& selection) {
   }
   uint64_t moved = 0;
   for (const LargeFile& file : selection) {
-    const std::string changed =
-        "Moved " + std::to_string(moved) + " files to Trash; another file changed. Scan again.";
-    const std::string collision =
-        "Moved " + std::to_string(moved) + " files; Trash name collision. Scan again.";
+    const std::string changed = changed_sentence(moved);
+    const std::string collision = collision_sentence(moved);
     auto checked = check_unchanged(file);
     if (!checked) return Failure{changed};
     const std::string name = "Orvane-" + file.id + "-" + file.name;

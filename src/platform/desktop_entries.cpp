@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "platform/key_file.h"
 #include "util/text.h"
 
 namespace orvane::platform {
@@ -46,29 +47,19 @@ DesktopEntry parse_desktop_entry(std::string_view text) {
   DesktopEntry entry;
   bool in_group = false;
   bool have_name = false;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    const std::string_view bare = trim(line);
-    if (bare.empty() || bare.starts_with('#')) continue;
-    if (bare.starts_with('[')) {
-      in_group = bare == "[Desktop Entry]";
+  for (const std::string_view line : key_file_lines(text)) {
+    if (line.starts_with('[')) {
+      in_group = line == "[Desktop Entry]";
       continue;
     }
     if (!in_group) continue;
-    const size_t equals = line.find('=');
-    if (equals == std::string_view::npos) continue;
-    const std::string_view key = trim(line.substr(0, equals));
-    const std::string_view value = trim(line.substr(equals + 1));
-    if (key == "Name" && !have_name) {
-      entry.name = std::string(value);
+    const auto pair = split_key_value(line);
+    if (!pair) continue;
+    if (pair->key == "Name" && !have_name) {
+      entry.name = std::string(pair->value);
       have_name = true;
-    } else if (key == "Hidden") {
-      entry.hidden = value == "true";
+    } else if (pair->key == "Hidden") {
+      entry.hidden = pair->value == "true";
     }
   }
   return entry;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "platform/key_file.h"
 #include "util/text.h"
 
 namespace orvane::platform {
@@ -88,34 +89,24 @@ std::optional<TrashInfo> parse_trash_info(std::string_view text) {
   bool in_group = false, seen_group = false;
   std::optional<std::string> path;
   TrashInfo info;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    const std::string_view bare = trim(line);
-    if (bare.empty() || bare.starts_with('#')) continue;
-    if (bare.starts_with('[')) {
+  for (const std::string_view line : key_file_lines(text)) {
+    if (line.starts_with('[')) {
       // The record's own group must come first; later groups are ignored.
-      if (!seen_group && bare != "[Trash Info]") return std::nullopt;
+      if (!seen_group && line != "[Trash Info]") return std::nullopt;
       in_group = !seen_group;
       seen_group = true;
       continue;
     }
     if (!seen_group) return std::nullopt;
     if (!in_group) continue;
-    const size_t equals = line.find('=');
-    if (equals == std::string_view::npos) return std::nullopt;
-    const std::string_view key = trim(line.substr(0, equals));
-    const std::string_view value = trim(line.substr(equals + 1));
-    if (key == "Path" && !path) {
-      auto decoded = percent_decode(value);
+    const auto pair = split_key_value(line);
+    if (!pair) return std::nullopt;
+    if (pair->key == "Path" && !path) {
+      auto decoded = percent_decode(pair->value);
       if (!decoded || !decoded->starts_with('/')) return std::nullopt;
       path = std::move(*decoded);
-    } else if (key == "DeletionDate" && info.deletion_date.empty()) {
-      info.deletion_date = std::string(value);
+    } else if (pair->key == "DeletionDate" && info.deletion_date.empty()) {
+      info.deletion_date = std::string(pair->value);
     }
   }
   if (!path) return std::nullopt;
