@@ -388,7 +388,10 @@ async function runAction(actionId, rerender) {
   rerender();
   try {
     const result = await invoke("run_mission_action", { actionId });
-    if (!isObject(result)) throw UNREADABLE_RESULT;
+    // The message names the action and what it recovered; an answer without them is unreadable.
+    if (!isObject(result) || typeof result.title !== "string" || typeof result.recovered !== "string") {
+      throw UNREADABLE_RESULT;
+    }
     const success = result.success === true;
     missionState.overrides.set(actionId, success ? "Completed" : "Skipped");
     // The number of this answer, later than any preview asked for before it arrived.

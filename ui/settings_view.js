@@ -107,7 +107,7 @@ function formHtml(draft) {
     ({ minutes, label }) =>
       `<option value="${minutes}"${draft.sampleMinutes === minutes ? " selected" : ""}>${escapeHtml(label)}</option>`,
   ).join("");
-  const placeholder = givenName ?? "Your name";
+  const placeholder = givenName || "Your name";
   return `<form class="settings-form" id="settings-form" novalidate>
     <label class="settings-field">
       <span class="settings-label">Name in the greeting</span>

@@ -26,7 +26,7 @@ std::string rows_text(const std::vector<HistoryRow>& rows) {
   std::string out = "Time              Score  State      Focus left  Top application\n";
   for (const HistoryRow& row : rows) {
     std::string score = std::to_string(row.system_score);
-    std::string state = row.health_state;
+    std::string state = terminal_safe(row.health_state);
     std::string focus = std::to_string(row.flow_remaining_minutes) + "m";
     out += local_minute(row.at) + "  " + score +
            std::string(7 - std::min<size_t>(score.size(), 6), ' ') + state +

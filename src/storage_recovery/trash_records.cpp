@@ -1,13 +1,11 @@
 #include "storage_recovery/trash_records.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "platform/places.h"
 #include "platform/trash_info.h"
 #include "storage_recovery/file_system.h"
+#include "storage_recovery/held_folder.h"
 
 namespace orvane {
 
@@ -17,13 +15,14 @@ Status remove_trash_record(const RecoveryItem& item) {
   if (path_components(parent_path(item.path)) != path_components(place->files)) return Done{};
   const auto name = last_component(item.path);
   if (!name) return Done{};
-  const int info = ::open(place->info->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (info < 0) {
-    if (errno == ENOENT) return Done{};
-    return Failure{describe_error(errno)};
+  // Opened the way the item itself was, without a link anywhere on the way, so a folder swapped
+  // for a link cannot send the removal of the record elsewhere.
+  const HeldFolder info = hold_folder(*place->info);
+  if (!info.open()) {
+    if (info.error == ENOENT) return Done{};
+    return Failure{describe_error(info.error)};
   }
-  auto removed = platform::remove_trash_info(info, *name);
-  ::close(info);
+  auto removed = platform::remove_trash_info(info.fd.get(), *name);
   return removed;
 }
 

@@ -167,6 +167,7 @@ describe("answers of the wrong shape", () => {
 
   const answers = [
     ["a null run result", { run_mission_action: { result: null } }, ".care-message", /Orvane received a result it could not read\./],
+    ["a run result without its title", { run_mission_action: { result: {} } }, ".care-message", /Orvane received a result it could not read\./],
     ["a null preview", { preview_mission_action: { result: null } }, ".care-message", /Orvane received a preview it could not read\./],
     ["a scan that is not an object", { scan_large_files: { result: "done" } }, ".storage-status", /^Orvane received a scan it could not read\.$/],
     ["a check that is not an object", { check_recovery: { result: [1, 2, 3] } }, ".storage-status", /^Could not measure recovery: Orvane received measurements it could not read\.$/],
