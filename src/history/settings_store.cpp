@@ -1,5 +1,7 @@
 #include "history/settings_store.h"
 
+#include <optional>
+
 #include "history/autostart.h"
 #include "platform/user_folders.h"
 #include "util/folder_files.h"
@@ -42,21 +44,29 @@ Result<Settings> SettingsStore::change(const nlohmann::json& changes) {
   }
   auto config = open_folder_creating(*places_.config_folder);
   if (!config) return Failure{config.error()};
+  // The login item first, and taken back if the file cannot be written, so a failed change
+  // leaves everything as it was.
+  const bool login_changes = after.value().start_at_login != before.start_at_login;
+  std::optional<FolderHandle> autostart;
+  if (login_changes) {
+    auto opened = open_folder_creating(*places_.autostart_folder);
+    if (!opened) return Failure{opened.error()};
+    autostart.emplace(std::move(opened.value()));
+    if (auto set =
+            set_start_at_login(*autostart, after.value().start_at_login, places_.program_path);
+        !set) {
+      return Failure{set.error()};
+    }
+  }
   Settings stored = after.value();
   stored.start_at_login = false;  // the login item says it, not the file
   if (auto written =
           write_file_atomically(config.value(), kSettingsFileName, settings_json(stored));
       !written) {
-    return Failure{written.error()};
-  }
-  if (after.value().start_at_login != before.start_at_login) {
-    auto autostart = open_folder_creating(*places_.autostart_folder);
-    if (!autostart) return Failure{autostart.error()};
-    if (auto set = set_start_at_login(autostart.value(), after.value().start_at_login,
-                                      places_.program_path);
-        !set) {
-      return Failure{set.error()};
+    if (autostart) {
+      (void)set_start_at_login(*autostart, before.start_at_login, places_.program_path);
     }
+    return Failure{written.error()};
   }
   return after;
 }
