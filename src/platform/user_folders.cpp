@@ -1,9 +1,10 @@
 #include "platform/user_folders.h"
 
 #include <cstdlib>
-#include <filesystem>
+#include <string_view>
 
 #include "platform/platform.h"
+#include "platform/system_calls.h"
 
 namespace orvane::platform {
 namespace {
@@ -39,8 +40,13 @@ std::optional<std::string> autostart_folder() {
 }
 
 std::string own_program_path() {
-  std::error_code error;
-  return std::filesystem::read_symlink("/proc/self/exe", error).string();
+  auto program = executable_path();
+  if (!program) return std::string();
+  // A program replaced while it runs (a package upgrade) is named "PATH (deleted)"; the login
+  // item is to start the program now at PATH.
+  constexpr std::string_view kReplaced = " (deleted)";
+  if (program->ends_with(kReplaced)) program->resize(program->size() - kReplaced.size());
+  return *program;
 }
 
 }  // namespace orvane::platform
