@@ -171,8 +171,10 @@ Status move_to_desktop_trash(const std::vector<LargeFile>& selection) {
   auto trash = DesktopTrash::open(kTrashRedirected);
   if (!trash) return Failure{trash.error()};
   for (const LargeFile& file : selection) {
-    struct stat info {};
-    if (::lstat(file.path.c_str(), &info) == 0 && info.st_dev != trash.value().device()) {
+    // Read through the file's checked folder; a file that fails the check is reported in its
+    // turn below, as on the other layout.
+    const auto checked = check_unchanged(file);
+    if (checked && checked->info.st_dev != trash.value().device()) {
       return Failure{std::string(kOtherDiskStart) + decode_utf8_lossy(file.name) +
                      std::string(kOtherDiskEnd)};
     }
