@@ -133,6 +133,26 @@ std::string collision_sentence(uint64_t moved) {
   return "Moved " + std::to_string(moved) + " files; Trash name collision. Scan again.";
 }
 
+// The file's name in the Trash. It keeps the file's own bytes, so a name that is not UTF-8 moves
+// like any other.
+std::string trash_name(const LargeFile& file) {
+  return "Orvane-" + file.id + "-" + file.name;
+}
+
+std::string could_not_move_sentence(uint64_t moved, const LargeFile& file,
+                                    const std::string& reason) {
+  return "Moved " + std::to_string(moved) + " files to Trash; could not move " +
+         decode_utf8_lossy(file.name) + ": " + reason;
+}
+
+// What a move that returned `error` (0 when it moved) means for the whole batch.
+Status move_outcome(int error, uint64_t moved, const LargeFile& file) {
+  if (error == 0) return Done{};
+  if (error == EEXIST) return Failure{collision_sentence(moved)};
+  if (error == ESTALE) return Failure{changed_sentence(moved)};
+  return Failure{could_not_move_sentence(moved, file, describe_error(error))};
+}
+
 // The macos layout: renamed into the home folder's .Trash.
 Status move_to_home_trash(const std::vector<LargeFile>& selection) {
   auto folder = trash_folder();
@@ -141,24 +161,16 @@ Status move_to_home_trash(const std::vector<LargeFile>& selection) {
   uint64_t moved = 0;
   const int trash_fd = folder.value().fd.get();
   for (const LargeFile& file : selection) {
-    const std::string changed = changed_sentence(moved);
-    const std::string collision = collision_sentence(moved);
     auto checked = check_unchanged(file);
-    if (!checked) return Failure{changed};
-    // The name keeps the file's own bytes, so a name that is not UTF-8 moves like any other.
-    const std::string destination = "Orvane-" + file.id + "-" + file.name;
+    if (!checked) return Failure{changed_sentence(moved)};
+    const std::string destination = trash_name(file);
     struct stat existing {};
     if (::fstatat(trash_fd, destination.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
-      return Failure{collision};
+      return Failure{collision_sentence(moved)};
     }
     const int error =
         move_entry(checked->folder.fd.get(), checked->name, checked->info, trash_fd, destination);
-    if (error == EEXIST) return Failure{collision};
-    if (error == ESTALE) return Failure{changed};
-    if (error != 0) {
-      return Failure{"Moved " + std::to_string(moved) + " files to Trash; could not move " +
-                     decode_utf8_lossy(file.name) + ": " + describe_error(error)};
-    }
+    if (auto outcome = move_outcome(error, moved, file); !outcome) return outcome;
     ++moved;
   }
   return Done{};
@@ -181,27 +193,19 @@ Status move_to_desktop_trash(const std::vector<LargeFile>& selection) {
   }
   uint64_t moved = 0;
   for (const LargeFile& file : selection) {
-    const std::string changed = changed_sentence(moved);
-    const std::string collision = collision_sentence(moved);
     auto checked = check_unchanged(file);
-    if (!checked) return Failure{changed};
-    const std::string name = "Orvane-" + file.id + "-" + file.name;
-    if (trash.value().taken(name)) return Failure{collision};
+    if (!checked) return Failure{changed_sentence(moved)};
+    const std::string name = trash_name(file);
+    if (trash.value().taken(name)) return Failure{collision_sentence(moved)};
     // The record first, so the file is never in the Trash without saying where it came from; it
     // is taken back when the move fails.
     if (auto recorded = trash.value().record(name, file.path, std::time(nullptr)); !recorded) {
-      return Failure{"Moved " + std::to_string(moved) + " files to Trash; could not move " +
-                     decode_utf8_lossy(file.name) + ": " + recorded.error()};
+      return Failure{could_not_move_sentence(moved, file, recorded.error())};
     }
     const int error = move_entry(checked->folder.fd.get(), checked->name, checked->info,
                                  trash.value().files(), name);
     if (error != 0) trash.value().forget(name);
-    if (error == EEXIST) return Failure{collision};
-    if (error == ESTALE) return Failure{changed};
-    if (error != 0) {
-      return Failure{"Moved " + std::to_string(moved) + " files to Trash; could not move " +
-                     decode_utf8_lossy(file.name) + ": " + describe_error(error)};
-    }
+    if (auto outcome = move_outcome(error, moved, file); !outcome) return outcome;
     ++moved;
   }
   return Done{};
