@@ -14,6 +14,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -132,16 +133,19 @@ TEST_F(CompatTools, MemoryFiguresAreThisMachines) {
   ASSERT_TRUE(total) << total.error();
   EXPECT_EQ(total.value(), meminfo_bytes("MemTotal"));
 
+  // Memory moves while the tool runs (other tests run beside this one), so the tool's figure is
+  // compared with readings taken just before and just after it, with a few MB of allowance.
+  const uint64_t available_before = meminfo_bytes("MemAvailable");
   std::string vm_stat = run("vm_stat", {});
+  const uint64_t available_after = meminfo_bytes("MemAvailable");
   uint64_t page = read_page_size(vm_stat);
   EXPECT_EQ(page, static_cast<uint64_t>(::sysconf(_SC_PAGESIZE)));
   uint64_t available =
       (parse_vm_pages(vm_stat, "Pages free") + parse_vm_pages(vm_stat, "Pages inactive") +
        parse_vm_pages(vm_stat, "Pages speculative")) *
       page;
-  // Memory moves between the two readings; a few MB is the allowance.
-  EXPECT_NEAR(static_cast<double>(available), static_cast<double>(meminfo_bytes("MemAvailable")),
-              32.0 * kMiB);
+  EXPECT_GE(available + 32 * kMiB, std::min(available_before, available_after));
+  EXPECT_LE(available, std::max(available_before, available_after) + 32 * kMiB);
   EXPECT_NE(vm_stat.find("\nPages occupied by compressor:"), std::string::npos);
 
   std::string swap = run("sysctl", {"vm.swapusage"});
