@@ -3,7 +3,7 @@
 // status line are shared with the recovery-check panel.
 import { heldBackAttributes, scanHeldBack } from "./long_work.js";
 import { words } from "./platform.js";
-import { fragmentAttributes } from "./render.js";
+import { asRegion, regionAttributes } from "./render.js";
 import { byteText, confirmAction, escapeHtml, failureText, invoke, isObject } from "./shared.js";
 import { setStorageStatus, storageShared } from "./storage_status.js";
 import { fileRowHtml } from "./storage_file_rows.js";
@@ -72,8 +72,8 @@ function scanButtonLabel() {
 }
 
 // Each scanned file gets a number of its own: its row is keyed by it (so the row, and the focus
-// in it, stay when the list around it changes) and its markup is built once per selected/busy
-// state and parsed only when that state changes.
+// in it, stay when the list around it changes) and is a region of its own, whose markup is built
+// once per selected/busy state and parsed only when that state changes.
 const fileNumbers = new WeakMap();
 let fileCount = 0;
 const rowMarkup = new WeakMap();
@@ -89,31 +89,25 @@ function fileNumber(file) {
 function rowHtml(file, selected, busy) {
   let rows = rowMarkup.get(file);
   if (!rows) {
-    rows = [];
+    const number = fileNumber(file);
+    rows = {
+      number,
+      opening: `<article class="large-file-row${file.canTrash === true ? "" : " is-protected"}" id="large-file-${number}"`,
+      states: [],
+    };
     rowMarkup.set(file, rows);
   }
   const state = (selected ? 1 : 0) + (busy ? 2 : 0);
-  rows[state] ??= fileRowHtml(file, selected, busy);
-  const number = fileNumber(file);
-  return (
-    `<article class="large-file-row${file.canTrash === true ? "" : " is-protected"}" id="large-file-${number}"` +
-    `${fragmentAttributes(`file-${number}-${state}`, rows[state])}></article>`
-  );
+  rows.states[state] ??= fileRowHtml(file, selected, busy);
+  return `${rows.opening}${regionAttributes(`file-${rows.number}`, rows.states[state])}></article>`;
 }
 
-// Each list is a fragment too, numbered anew whenever its rows change: a render that changes
-// nothing in a list skips all of it, and one that changes a row walks only that list.
-const listVersions = { large: { rows: null, version: 0 }, smaller: { rows: null, version: 0 } };
-
+// Each list is a region too: a checkbox ticked in one list walks neither the panel nor the other
+// list, and a list whose rows are the same is skipped whole.
 function fileListHtml(slot, files) {
   const busy = storageShared.busy;
   const rows = files.map((file) => rowHtml(file, reviewState.selection.has(String(file.id)), busy)).join("");
-  const list = listVersions[slot];
-  if (list.rows !== rows) {
-    list.rows = rows;
-    list.version += 1;
-  }
-  return `<div class="large-file-list"${fragmentAttributes(`list-${slot}-${list.version}`, rows)}></div>`;
+  return asRegion(`${slot}-file-list`, `<div class="large-file-list">${rows}</div>`);
 }
 
 // One formatter for every render; toLocaleString builds a new one per call.
@@ -148,7 +142,10 @@ function resultsHtml(scan) {
         `<summary>${escapeHtml(`Smaller files · ${smaller.length} files · ${byteText(totalBytes(smaller))} combined`)}</summary>` +
         `<p>These files are under 1 GB each. Select only those you no longer need.</p>` +
         `${fileListHtml("smaller", smaller)}</details>`;
-  return (
+  // The controls that follow the selection are one region, so a ticked checkbox does not change
+  // the panel's own markup.
+  const controls =
+    `<div class="large-file-controls">` +
     `<label class="ai-filter"><input type="checkbox" id="ai-files-only"${reviewState.aiOnly ? " checked" : ""}${disabledAttr(busy)}> AI storage only</label>` +
     scanSummaryHtml(scan) +
     `<h3>${escapeHtml(`Large files · ${large.length} files · ${byteText(totalBytes(large))}`)}</h3>` +
@@ -159,6 +156,9 @@ function resultsHtml(scan) {
     `</div>` +
     `<p class="large-file-selection" role="status">${escapeHtml(selectionLine)}</p>` +
     `<button type="button" id="trash-large-files" class="button primary-button"${disabledAttr(reviewState.selection.size === 0 || busy)}>Move selected to Trash…</button>` +
+    `</div>`;
+  return (
+    asRegion("large-file-controls", controls) +
     largeHtml +
     smallerHtml +
     `<p class="large-file-limits">Up to 500 results. Smaller results include AI history over 1 MB and other files over 10 MB.</p>`

@@ -11,7 +11,7 @@ import { careHeldBack, heldBackAttributes } from "./long_work.js";
 import { loadTopMissionIfNeeded, missionPanelHtml } from "./missions.js";
 import { words } from "./platform.js";
 import { recoveryCheckPanelHtml } from "./recovery_check.js";
-import { applyView, regionAttributes } from "./render.js";
+import { applyView, asRegion } from "./render.js";
 import {
   applicationKey,
   careActionText,
@@ -100,16 +100,6 @@ function summaryHtml(report) {
       <p>${escapeHtml(`Use Check my ${words.computer} to compare measurements. Storage cleanup alone may not resolve lag.`)}</p>
     </section>
   </main>`;
-}
-
-// A panel (one element) as a region: its own tag stays in the view's markup, its content is
-// rendered on its own. Attribute values are escaped, so the first ">" ends the opening tag.
-function asRegion(name, panelHtml) {
-  const html = panelHtml.trim();
-  const opened = html.indexOf(">");
-  const closing = html.lastIndexOf("</");
-  if (!html.startsWith("<") || opened < 0 || closing <= opened) return html;
-  return `${html.slice(0, opened)}${regionAttributes(name, html.slice(opened + 1, closing))}>${html.slice(closing)}`;
 }
 
 function firstNonEmpty(...texts) {

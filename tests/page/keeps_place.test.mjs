@@ -114,6 +114,50 @@ describe("renders keep the user's place", () => {
     }
   });
 
+  test("a ticked checkbox changes its own row and the selection controls, nothing else", async () => {
+    const { page, errors, close } = await openScanned();
+    try {
+      await page.locator("#smaller-files summary").click();
+      // Every element a render changes, named by its row or, outside the rows, the region it is in.
+      const changedBy = (selector) =>
+        page.evaluate(async (target) => {
+          const root = document.getElementById("app");
+          const touched = new Set();
+          const observer = new MutationObserver((records) => {
+            for (const record of records) {
+              const element = record.target.nodeType === Node.ELEMENT_NODE ? record.target : record.target.parentElement;
+              const row = element.closest(".large-file-row");
+              touched.add(row ? row.id : (element.closest("[data-region]")?.dataset.region ?? "outside every region"));
+            }
+          });
+          observer.observe(root, { subtree: true, childList: true, attributes: true, characterData: true });
+          root.querySelector(target).click();
+          await new Promise((resolve) => requestAnimationFrame(resolve));
+          observer.disconnect();
+          const rowOf = (element) => element.closest(".large-file-row").id;
+          return { touched: [...touched].sort(), row: rowOf(root.querySelector(target)) };
+        }, selector);
+      // One in the large list, then one in the smaller list.
+      for (const id of ["1765890000123456789-40", "1765890000123456789-21"]) {
+        const { touched, row } = await changedBy(`[data-select-file="${id}"]`);
+        assert.deepEqual(touched, [row, "large-file-controls"].sort(), id);
+      }
+      assert.equal(await page.locator(".large-file-selection", { hasText: "Selected 2 files" }).count(), 1);
+      // The view emptied under the page is built whole again by the next render.
+      const rebuilt = await page.evaluate(async () => {
+        const { renderCurrentView } = await import(new URL("shared.js", document.baseURI).href);
+        const root = document.getElementById("app");
+        root.replaceChildren();
+        renderCurrentView();
+        return root.querySelectorAll(".large-file-row input:checked").length;
+      });
+      assert.equal(rebuilt, 2);
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+
   test("after a render the view is exactly what a fresh build of its markup shows", async () => {
     const { page, errors, close } = await openScanned({
       get_orvane_missions: { result: panelFixture("missions") },
