@@ -3,7 +3,7 @@
 // status line are shared with the recovery-check panel.
 import { heldBackAttributes, scanHeldBack } from "./long_work.js";
 import { words } from "./platform.js";
-import { asRegion, regionAttributes } from "./render.js";
+import { asRegion, regionMarker, writeRegion } from "./render.js";
 import { byteText, confirmAction, escapeHtml, failureText, invoke, isObject } from "./shared.js";
 import { setStorageStatus, storageShared } from "./storage_status.js";
 import { fileRowHtml } from "./storage_file_rows.js";
@@ -90,16 +90,20 @@ function rowHtml(file, selected, busy) {
   let rows = rowMarkup.get(file);
   if (!rows) {
     const number = fileNumber(file);
+    const name = `file-${number}`;
     rows = {
-      number,
-      opening: `<article class="large-file-row${file.canTrash === true ? "" : " is-protected"}" id="large-file-${number}"`,
+      name,
+      element:
+        `<article class="large-file-row${file.canTrash === true ? "" : " is-protected"}" id="large-file-${number}"` +
+        `${regionMarker(name)}></article>`,
       states: [],
     };
     rowMarkup.set(file, rows);
   }
   const state = (selected ? 1 : 0) + (busy ? 2 : 0);
   rows.states[state] ??= fileRowHtml(file, selected, busy);
-  return `${rows.opening}${regionAttributes(`file-${rows.number}`, rows.states[state])}></article>`;
+  writeRegion(rows.name, rows.states[state]);
+  return rows.element;
 }
 
 // Each list is a region too: a checkbox ticked in one list walks neither the panel nor the other

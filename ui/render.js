@@ -31,11 +31,21 @@ function beforeUpdate(from, to) {
     if (from.getAttribute("data-fragment") === key) return false;
     fill(to);
   }
-  // A disclosure the page does not track keeps whatever the user made of it.
+  keepDisclosure(from, to);
+  return true;
+}
+
+// A disclosure the page does not track keeps whatever the user made of it.
+function keepDisclosure(from, to) {
   if (from.tagName === "DETAILS" && to.tagName === "DETAILS" && !to.hasAttribute("data-open-tracked")) {
     to.open = from.open;
   }
-  return true;
+}
+
+// Elements are matched by id, and a region by its name, so a row or a region that moves is moved,
+// not rebuilt from whatever element happens to stand in its place.
+function nodeKey(node) {
+  return node.id || (node.nodeType === Node.ELEMENT_NODE ? node.getAttribute("data-region") : null) || undefined;
 }
 
 // Regions: parts of a view (a panel, a list) written as an element carrying `data-region` whose
@@ -44,8 +54,9 @@ function beforeUpdate(from, to) {
 // morphed, the outermost of them, so a change in one list does not walk the panel's other lists or
 // the other panels.
 let regions = new Map();
-// The region each region was written inside (an inner one is built, and registered, first).
-let parents = new Map();
+// A name written twice in one view: its elements cannot be told apart, so that view is morphed
+// whole and each of them filled by its name, as a fresh build would.
+let repeated = false;
 const applied = new WeakMap();
 
 // Region names are the page's own words (letters, digits, "-", "_", ":", "."), so a name needs no
@@ -53,14 +64,16 @@ const applied = new WeakMap();
 const REGION_NAME = /^[\w:.-]+$/;
 const MARKER = ' data-region="';
 
-// The regions each region's content held at the last render: a content that is the same text
-// again (most often the very same string) holds the same regions, without being read again.
-let lastInner = new Map();
+// The regions each region's content holds (only contents that hold some are listed), kept from
+// the last render too: a content that is the same text again (most often the very same string)
+// holds the same regions, without being read again.
+const NO_REGIONS = Object.freeze([]);
 let inner = new Map();
+let lastContents = new Map();
+let lastInner = new Map();
 
 function innerRegions(name, markup) {
-  const last = lastInner.get(name);
-  if (last !== undefined && last.markup === markup) return last.names;
+  if (lastContents.get(name) === markup) return lastInner.get(name) ?? NO_REGIONS;
   const names = [];
   // Page texts are escaped, so a marker in `markup` is one a region inside it wrote.
   for (let at = markup.indexOf(MARKER); at >= 0; at = markup.indexOf(MARKER, at + 1)) {
@@ -70,16 +83,26 @@ function innerRegions(name, markup) {
   return names;
 }
 
-// The attributes of a region's element: ` data-region="NAME"`, with `markup` as its content.
-export function regionAttributes(name, markup) {
+// Registers `markup` as the content of the region `name`, whose element carries
+// `regionMarker(name)`.
+export function writeRegion(name, markup) {
   if (!REGION_NAME.test(name)) throw new Error(`A region name must be a plain word: ${name}`);
+  if (regions.has(name)) repeated = true;
   const names = innerRegions(name, markup);
-  for (const child of names) {
-    if (regions.has(child) && !parents.has(child)) parents.set(child, name);
-  }
-  inner.set(name, { markup, names });
+  if (names.length > 0) inner.set(name, names);
   regions.set(name, markup);
+}
+
+// The attribute that makes an element the region `name`: ` data-region="NAME"`.
+export function regionMarker(name) {
+  if (!REGION_NAME.test(name)) throw new Error(`A region name must be a plain word: ${name}`);
   return `${MARKER}${name}"`;
+}
+
+// The attributes of a region's element, with `markup` as its content.
+function regionAttributes(name, markup) {
+  writeRegion(name, markup);
+  return regionMarker(name);
 }
 
 // `html`, one element, as a region: its own tag stays where it is written, its content is rendered
@@ -92,22 +115,22 @@ export function asRegion(name, html) {
   return `${trimmed.slice(0, opened)}${regionAttributes(name, trimmed.slice(opened + 1, closing))}>${trimmed.slice(closing)}`;
 }
 
-// The regions of one render: their contents, and which lies inside which.
+// The regions of one render: their contents, and which lies inside which (worked out once all
+// are written, whatever order they were written in).
 function takeRegions() {
-  const taken = { contents: regions, children: new Map(), outermost: [], same: new Map() };
-  for (const name of regions.keys()) {
-    const outer = parents.get(name);
-    if (outer === undefined) {
-      taken.outermost.push(name);
-    } else {
-      if (!taken.children.has(outer)) taken.children.set(outer, []);
-      taken.children.get(outer).push(name);
-    }
+  const taken = { contents: regions, children: new Map(), outermost: [], same: new Map(), repeated };
+  const placed = new Set();
+  for (const [name, names] of inner) {
+    const children = names.filter((child) => child !== name && regions.has(child) && !placed.has(child));
+    for (const child of children) placed.add(child);
+    if (children.length > 0) taken.children.set(name, children);
   }
-  regions = new Map();
-  parents = new Map();
+  for (const name of regions.keys()) if (!placed.has(name)) taken.outermost.push(name);
+  lastContents = regions;
   lastInner = inner;
+  regions = new Map();
   inner = new Map();
+  repeated = false;
   return taken;
 }
 
@@ -149,6 +172,7 @@ function fillRegion(element, contents) {
 function unchanged(name, view, before) {
   let same = view.same.get(name);
   if (same === undefined) {
+    view.same.set(name, false); // a region written inside itself never counts as unchanged
     same =
       view.contents.get(name) === before.contents.get(name) &&
       (view.children.get(name) ?? []).every((child) => unchanged(child, view, before));
@@ -171,12 +195,13 @@ function syncAttributes(from, to) {
 // brought up to date).
 function morphOptions(view, before) {
   return {
-    // Elements are matched by id (the library's default), so a row that moves is moved, not rebuilt.
     childrenOnly: true,
+    getNodeKey: nodeKey,
     onBeforeElUpdated(from, to) {
       const name = to.getAttribute("data-region");
       if (name !== null) {
         if (before && from.getAttribute("data-region") === name && unchanged(name, view, before)) {
+          keepDisclosure(from, to);
           syncAttributes(from, to);
           return false;
         }
@@ -198,17 +223,35 @@ function morphInto(element, markup, view, before) {
   morphdom(element, next, morphOptions(view, before));
 }
 
+// The elements of the regions `names` inside `scope`: one look-up each for a few, one walk for
+// many (a busy flag that changes every row of a list).
+function regionElements(scope, names) {
+  const found = new Map();
+  if (names.length <= 4) {
+    for (const name of names) {
+      const element = scope.querySelector(`[data-region="${name}"]`);
+      if (element) found.set(name, element);
+    }
+  } else {
+    for (const element of scope.querySelectorAll("[data-region]")) {
+      const name = element.getAttribute("data-region");
+      if (!found.has(name)) found.set(name, element);
+    }
+  }
+  return found;
+}
+
 // Morphs the outermost changed regions among `names` (all inside `scope`); false when one of them
 // is not in the document (then the whole view is morphed). At the top every region is looked up,
 // changed or not: a view emptied or replaced meanwhile is built whole again.
 function morphChanged(scope, names, view, before, top = false) {
+  const wanted = top ? names : names.filter((name) => !unchanged(name, view, before));
+  const elements = regionElements(scope, wanted);
   const work = [];
-  for (const name of names) {
-    const same = unchanged(name, view, before);
-    if (same && !top) continue;
-    const element = scope.querySelector(`[data-region="${name}"]`);
+  for (const name of wanted) {
+    const element = elements.get(name);
     if (!element) return false;
-    if (!same) work.push([name, element]);
+    if (!unchanged(name, view, before)) work.push([name, element]);
   }
   for (const [name, element] of work) {
     if (view.contents.get(name) === before.contents.get(name)) {
@@ -226,11 +269,12 @@ export function applyView(root, markup) {
   const view = takeRegions();
   try {
     const before = applied.get(root);
-    const sameSkeleton = before && before.skeleton === markup && sameNames(view, before);
-    if (!(sameSkeleton && morphChanged(root, view.outermost, view, before, true))) {
+    const trusted = view.repeated ? undefined : before;
+    const sameSkeleton = trusted && trusted.skeleton === markup && sameNames(view, trusted);
+    if (!(sameSkeleton && morphChanged(root, view.outermost, view, trusted, true))) {
       const next = root.cloneNode(false);
       next.innerHTML = markup;
-      morphdom(root, next, morphOptions(view, before));
+      morphdom(root, next, morphOptions(view, trusted));
     }
     applied.set(root, { skeleton: markup, contents: view.contents, children: view.children });
   } catch (error) {

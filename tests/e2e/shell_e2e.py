@@ -312,12 +312,25 @@ class TrayIcon(DesktopTest):
     def start_tray(self):
         # At the bottom right, where the window (placed at the top left without a window
         # manager) never covers it.
-        self.start("trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
-                   "--heighttype", "pixel", "--height", "32", "--SetDockType", "false",
-                   "--expand", "false", stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        tray = wait_for(lambda: xdotool(self.env, "search", "--onlyvisible", "--class", "trayer"))
-        self.assertTrue(tray, "trayer did not start")
-        return tray.split()[0]
+        # The tray is the test's tool, not the app: one that dies before showing its window (seen
+        # now and then on a loaded machine) is started again, and its own words explain a failure.
+        said = ""
+        log_path = os.path.join(self.machine.root, "trayer.log")
+        for _ in range(3):
+            with open(log_path, "w") as log:
+                trayer = self.start("trayer", "--edge", "bottom", "--align", "right",
+                                    "--widthtype", "request", "--heighttype", "pixel",
+                                    "--height", "32", "--SetDockType", "false", "--expand", "false",
+                                    stdout=subprocess.DEVNULL, stderr=log)
+            tray = wait_for(lambda: trayer.poll() is not None or
+                            xdotool(self.env, "search", "--onlyvisible", "--class", "trayer"))
+            if isinstance(tray, str):
+                return tray.split()[0]
+            if trayer.poll() is None:
+                break
+            with open(log_path) as log:
+                said = f"status {trayer.returncode}: {log.read()[-2000:]}"
+        self.fail(f"trayer did not start ({said or 'no window within a minute'})")
 
     def test_left_click_shows_quick_checkin_and_the_menu_quits(self):
         tray = self.start_tray()

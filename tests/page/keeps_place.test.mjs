@@ -39,6 +39,34 @@ async function timerRefresh(page, bridge) {
 // A report that offers care for one application.
 const CARE_REPORT = reportWithApps([careApp("Slack", "restartApp")]);
 
+// The Today view as the document shows it is what a fresh build of its markup shows: the same
+// elements and texts, attributes in any order, and the same ticks and open disclosures.
+async function expectFreshBuild(page, label) {
+  const views = await page.evaluate(async () => {
+    const base = document.baseURI;
+    const { pageState } = await import(new URL("shared.js", base).href);
+    const { todayMarkup } = await import(new URL("today_view.js", base).href);
+    const { freshView } = await import(new URL("render.js", base).href);
+    const root = document.getElementById("app");
+    const fresh = freshView(root, todayMarkup(pageState.report));
+    const canonical = (view) => {
+      const copy = view.cloneNode(true);
+      for (const element of copy.querySelectorAll("*")) {
+        const attributes = [...element.attributes].map(({ name, value }) => [name, value]).sort();
+        for (const [name] of attributes) element.removeAttribute(name);
+        for (const [name, value] of attributes) element.setAttribute(name, value);
+      }
+      const states = [...view.querySelectorAll("input, details[data-open-tracked]")].map((element) =>
+        element.tagName === "INPUT" ? `${element.dataset.selectFile ?? element.id}:${element.checked}` : `open:${element.open}`,
+      );
+      return { markup: copy.innerHTML, states };
+    };
+    return { live: canonical(root), fresh: canonical(fresh) };
+  });
+  assert.equal(views.live.markup, views.fresh.markup, label);
+  assert.deepEqual(views.live.states, views.fresh.states, label);
+}
+
 const focusedSelectId = (page) => page.evaluate(() => document.activeElement?.dataset?.selectFile ?? null);
 
 describe("renders keep the user's place", () => {
@@ -177,16 +205,86 @@ describe("renders keep the user's place", () => {
       await page.locator(".recovery-comparison").waitFor();
       await page.locator(`[data-mission-toggle-details="${TRASH_ID}"]`).click();
       await page.locator(".storage-preview").waitFor();
-      const same = await page.evaluate(async () => {
-        const base = document.baseURI;
-        const { pageState } = await import(new URL("shared.js", base).href);
-        const { todayMarkup } = await import(new URL("today_view.js", base).href);
-        const { freshView } = await import(new URL("render.js", base).href);
-        const root = document.getElementById("app");
-        const fresh = freshView(root, todayMarkup(pageState.report));
-        return { live: root.innerHTML, fresh: fresh.innerHTML };
-      });
-      assert.equal(same.live, same.fresh);
+      await expectFreshBuild(page, "every panel filled");
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+});
+
+describe("renders that add, move and remove regions", () => {
+  // Each step, then the view is checked against a fresh build of its markup.
+  const setView = (page, view) =>
+    page.evaluate(async (name) => {
+      const shared = await import(new URL("shared.js", document.baseURI).href);
+      shared.pageState.view = name;
+      shared.renderCurrentView();
+    }, view);
+
+  test("views, scans, the AI filter and a move to Trash leave the view as a fresh build shows it", async () => {
+    const { page, bridge, errors, close } = await openToday(suite, {
+      scan_large_files: [
+        { result: panelFixture("scan_review") },
+        { hold: true },
+        { result: panelFixture("scan_review") },
+      ],
+      get_work_progress: { result: { scan: { entries: 12345, root: "Downloads" }, check: null } },
+      trash_reviewed_files: { result: "Moved 1 file to Trash." },
+    });
+    try {
+      const steps = [
+        ["a scan", async () => {
+          await page.locator("#scan-large-files").click();
+          await page.locator(".large-file-summary").waitFor();
+        }],
+        ["a tick in the smaller list", async () => {
+          await page.locator("#smaller-files summary").click();
+          await page.locator('[data-select-file="1765890000123456789-21"]').check();
+        }],
+        ["the settings view and back", async () => {
+          await setView(page, "settings");
+          await setView(page, "today");
+        }],
+        ["a new scan over the old results, its region kept", async () => {
+          await page.evaluate(() => {
+            window.__controls = document.querySelector('[data-region="large-file-controls"]');
+          });
+          await page.locator("#scan-large-files").click();
+          await page.locator(".scan-progress").waitFor();
+          assert.equal(
+            await page.evaluate(() => document.querySelector('[data-region="large-file-controls"]') === window.__controls),
+            true,
+          );
+        }],
+        ["a scan with no large files", async () => {
+          await bridge.release("scan_large_files", { result: panelFixture("scan_small_only") });
+          await page.locator(".large-file-empty").waitFor();
+        }],
+        ["a scan with both lists, AI only, a tick", async () => {
+          await page.locator("#scan-large-files").click();
+          await page.locator('[data-region="large-file-list"]').waitFor();
+          await page.locator("#ai-files-only").check();
+          await page.locator('[data-select-file="1765890000123456789-11"]').check();
+        }],
+        ["AI only off (which clears the selection), a tick", async () => {
+          await page.locator("#ai-files-only").uncheck();
+          await page.locator('[data-select-file="1765890000123456789-40"]').check();
+        }],
+        ["the quick view and back", async () => {
+          await setView(page, "quick");
+          await setView(page, "today");
+        }],
+        ["a move to Trash, the lists gone", async () => {
+          await page.locator("#trash-large-files").click();
+          await answerConfirmation(page, "Continue");
+          await page.locator(".large-file-controls").waitFor({ state: "detached" });
+        }],
+      ];
+      for (const [label, step] of steps) {
+        await step();
+        await expectFreshBuild(page, label);
+      }
       assert.deepEqual(errors, []);
     } finally {
       await close();
