@@ -215,11 +215,14 @@ describe("renders keep the user's place", () => {
 
 describe("renders that add, move and remove regions", () => {
   // Each step, then the view is checked against a fresh build of its markup.
-  const setView = (page, view) =>
+  // Another view drawn into the same root, then Today again.
+  const visitAndReturn = (page, view) =>
     page.evaluate(async (name) => {
       const shared = await import(new URL("shared.js", document.baseURI).href);
-      shared.pageState.view = name;
-      shared.renderCurrentView();
+      for (const next of [name, "today"]) {
+        shared.pageState.view = next;
+        shared.renderCurrentView();
+      }
     }, view);
 
   test("views, scans, the AI filter and a move to Trash leave the view as a fresh build shows it", async () => {
@@ -242,10 +245,7 @@ describe("renders that add, move and remove regions", () => {
           await page.locator("#smaller-files summary").click();
           await page.locator('[data-select-file="1765890000123456789-21"]').check();
         }],
-        ["the settings view and back", async () => {
-          await setView(page, "settings");
-          await setView(page, "today");
-        }],
+        ["the settings view and back", () => visitAndReturn(page, "settings")],
         ["a new scan over the old results, its region kept", async () => {
           await page.evaluate(() => {
             window.__controls = document.querySelector('[data-region="large-file-controls"]');
@@ -271,10 +271,7 @@ describe("renders that add, move and remove regions", () => {
           await page.locator("#ai-files-only").uncheck();
           await page.locator('[data-select-file="1765890000123456789-40"]').check();
         }],
-        ["the quick view and back", async () => {
-          await setView(page, "quick");
-          await setView(page, "today");
-        }],
+        ["the quick view and back", () => visitAndReturn(page, "quick")],
         ["a move to Trash, the lists gone", async () => {
           await page.locator("#trash-large-files").click();
           await answerConfirmation(page, "Continue");
