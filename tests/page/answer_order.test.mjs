@@ -2,7 +2,7 @@
 // controls are disabled, answers to older requests are dropped, and answers of the wrong shape
 // are failures with a sentence.
 import assert from "node:assert/strict";
-import { after, before, describe, test } from "node:test";
+import { after, before, describe, test } from "./support/test.mjs";
 import { focusWindow, loadFixture, openPage, startSuite } from "./support/harness.mjs";
 import { answerConfirmation, openToday, panelFixture } from "./fixtures/panels/panel_page.mjs";
 

@@ -2,7 +2,7 @@
 // settings view opened from the Quick check-in's gear.
 
 import assert from "node:assert/strict";
-import { after, before, describe, test } from "node:test";
+import { after, before, describe, test } from "./support/test.mjs";
 import { focusWindow, loadFixture, openPage, QUICK_SIZE, startSuite } from "./support/harness.mjs";
 import { answersFor, defaultSettings } from "./support/today_reports.mjs";
 
@@ -100,22 +100,17 @@ describe("history in the Today view", () => {
     await close();
   });
 
-  test("a paused history says why in place of the chart", async () => {
-    const paused = "History is paused: the history file is damaged.";
+  // The paused sentence is the one text of the history answer the page shows; the rows give it
+  // only numbers.
+  test("a paused history says why in place of the chart, as text", async () => {
+    const paused = "History is paused: the history file <b>damaged</b> is unreadable.";
     const { page, errors, close } = await openToday(answersFor(report, { get_history: { error: paused } }));
     await page.waitForSelector(".history-paused");
     assert.equal(await page.textContent(".history-paused"), paused);
+    assert.equal(await page.$$eval(".history-paused *", (all) => all.length), 0);
     assert.equal(await page.$$eval(".history-chart", (all) => all.length), 0);
     assert.equal(await page.$$eval(".domain-trend", (all) => all.length), 0);
     assert.deepEqual(errors, []);
-    await close();
-  });
-
-  test("a name in a row never becomes markup", async () => {
-    const hostile = row(NOW - 60, 12, { topApplication: "<img src=x onerror=alert(1)>" });
-    const { page, close } = await openToday(answersFor(report, { get_history: { result: [hostile] } }));
-    await page.waitForSelector(".history-summary");
-    assert.equal(await page.$$eval("img", (all) => all.length), 0);
     await close();
   });
 });

@@ -1,7 +1,7 @@
 // Renders that keep the user's place (focus, open disclosures, scroll), a mission that stays
 // fresh, and progress and Stop for long work.
 import assert from "node:assert/strict";
-import { after, before, describe, test } from "node:test";
+import { after, before, describe, test } from "./support/test.mjs";
 import { startSuite } from "./support/harness.mjs";
 import { careApp, reportWithApps } from "./support/today_reports.mjs";
 import { answerConfirmation, openToday, panelFixture } from "./fixtures/panels/panel_page.mjs";

@@ -1,6 +1,6 @@
 // The mission card in the Today view's recovery plan: loading, preview, run, result, telemetry.
 import assert from "node:assert/strict";
-import { after, before, describe, test } from "node:test";
+import { after, before, describe, test } from "./support/test.mjs";
 import { startSuite } from "./support/harness.mjs";
 import { answerConfirmation, openToday, panelFixture } from "./fixtures/panels/panel_page.mjs";
 
@@ -26,6 +26,13 @@ async function missionCard(page) {
   return card;
 }
 
+// Runs `trigger` and waits for the score update that ends the refresh it starts (after its render).
+async function afterRefresh(bridge, trigger) {
+  const before = (await bridge.calls("update_tray_score")).length;
+  await trigger();
+  await bridge.waitForCalls("update_tray_score", before + 1);
+}
+
 function row(page, actionId) {
   return page.locator(`[data-mission-card="${actionId}"]`);
 }
@@ -40,9 +47,9 @@ describe("loader", () => {
       await bridge.release("get_orvane_missions", { error: "Home folder unavailable" });
       await page.getByRole("heading", { name: "Today's mission could not be checked yet." }).waitFor();
       assert.equal(await page.locator(".mission-error-text").textContent(), "Home folder unavailable");
-      // Renders do not reload after a failure; only Try again does.
-      await bridge.fire("orvane-refresh");
-      await page.waitForTimeout(100);
+      // Renders do not reload after a failure; only Try again does. The score update follows the
+      // refresh's render, which is where a reload would have been asked for.
+      await afterRefresh(bridge, () => bridge.fire("orvane-refresh"));
       assert.equal((await bridge.calls("get_orvane_missions")).length, 1);
       await page.locator("[data-mission-retry]").click();
       await page.getByRole("heading", { name: "Today's mission could not be checked yet." }).waitFor();
@@ -84,7 +91,8 @@ describe("loader", () => {
       storage: { "orvane-mission-later-until": String(Date.now() + 600_000) },
     });
     try {
-      await page.waitForTimeout(150);
+      // The first render of the report, where the mission would be asked for, came before this.
+      await bridge.waitForCalls("update_tray_score", 1);
       assert.equal((await bridge.calls("get_orvane_missions")).length, 0);
       assert.equal(await page.locator(".storage-recovery-panel").count(), 0);
     } finally {
@@ -95,12 +103,11 @@ describe("loader", () => {
   test("a mission without actions leaves the slot to the care tasks", async () => {
     const { page, bridge, close } = await openToday(suite);
     try {
-      await bridge.waitForCalls("get_orvane_missions", 1);
-      await page.waitForTimeout(100);
+      // Drawn as soon as its answer is in.
+      await bridge.waitForAnswers("get_orvane_missions", 1);
       assert.equal(await page.locator(".storage-recovery-panel").count(), 0);
       // A loaded (calm) mission is not asked for again at later renders.
-      await bridge.fire("orvane-refresh");
-      await page.waitForTimeout(100);
+      await afterRefresh(bridge, () => bridge.fire("orvane-refresh"));
       assert.equal((await bridge.calls("get_orvane_missions")).length, 1);
     } finally {
       await close();

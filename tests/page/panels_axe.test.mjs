@@ -1,7 +1,7 @@
 // Accessibility of the panels with everything on screen: a mission with an open 500-file
 // preview, a run's result, a 500-file scan with its smaller files open, and a check comparison.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { after, before, test } from "./support/test.mjs";
 import { describeViolations, loadFixture, seriousViolations, startSuite } from "./support/harness.mjs";
 import { answerConfirmation, openToday, panelFixture } from "./fixtures/panels/panel_page.mjs";
 

@@ -1,7 +1,7 @@
 // The recovery-check panel: the measurement line, the comparison with the previous check, the
 // exclusion with the large-file panel, and the checks around a care action.
 import assert from "node:assert/strict";
-import { after, before, describe, test } from "node:test";
+import { after, before, describe, test } from "./support/test.mjs";
 import { loadFixture, startSuite } from "./support/harness.mjs";
 import { answerConfirmation, openToday, panelFixture } from "./fixtures/panels/panel_page.mjs";
 

@@ -1,7 +1,7 @@
 // The large-file review panel: scan, the 1 GiB split, the AI-only filter, selection, the move to
 // Trash and reveal, and its exclusion with the recovery check.
 import assert from "node:assert/strict";
-import { after, before, describe, test } from "node:test";
+import { after, before, describe, test } from "./support/test.mjs";
 import { startSuite } from "./support/harness.mjs";
 import { answerConfirmation, openToday, panelFixture } from "./fixtures/panels/panel_page.mjs";
 

@@ -1,7 +1,7 @@
 // The desktop's words and the person's name from window.orvanePlatform, the keyboard, and the
 // narrow window.
 import assert from "node:assert/strict";
-import { after, before, describe, test } from "node:test";
+import { after, before, describe, test } from "./support/test.mjs";
 import { loadFixture, openPage, startSuite } from "./support/harness.mjs";
 import { careApp, reportWithApps } from "./support/today_reports.mjs";
 import { answerConfirmation, openToday, panelFixture } from "./fixtures/panels/panel_page.mjs";

@@ -2,7 +2,7 @@
 // two ways into the Today view.
 
 import assert from "node:assert/strict";
-import { after, before, describe, test } from "node:test";
+import { after, before, describe, test } from "./support/test.mjs";
 import {
   describeViolations,
   focusWindow,

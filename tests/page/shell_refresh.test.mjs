@@ -2,7 +2,7 @@
 // 60-second timer and what stops it, the three native events, and the menu-bar score.
 
 import assert from "node:assert/strict";
-import { after, before, describe, test } from "node:test";
+import { after, before, describe, test } from "./support/test.mjs";
 import {
   blurWindow,
   focusWindow,
@@ -33,20 +33,24 @@ const rootKind = (page) =>
     return first.className;
   });
 
-// Real time for the page's promise chains to run (the page's own timers may be faked).
-const settle = () => new Promise((resolve) => setTimeout(resolve, 60));
+// Runs `trigger` and waits for the score update that ends the refresh it starts.
+async function refreshEnds(bridge, trigger) {
+  const before = (await bridge.calls("update_tray_score")).length;
+  await trigger();
+  await bridge.waitForCalls("update_tray_score", before + 1);
+}
 
 describe("activation", () => {
   test("loading fetches nothing; the first focus shows the loading screen, then the Quick check-in view", async () => {
     const { page, bridge, errors, close } = await openPage(suite, {
       answers: answersFor(loadFixture("today_healthy"), { get_today_orvane: { hold: true } }),
     });
-    await settle(page);
-    assert.deepEqual(await bridge.calls(), []);
-    assert.equal(await rootKind(page), "empty");
+    // The page script has run to its end: it listens to the native events.
     for (const event of ["orvane-refresh", "orvane-show-today", "orvane-show-quick-checkin"]) {
       assert.equal(await bridge.listenerCount(event), 1, event);
     }
+    assert.deepEqual(await bridge.calls(), []);
+    assert.equal(await rootKind(page), "empty");
 
     await focusWindow(page);
     await page.waitForSelector("#app .loading-shell .loading-card");
@@ -76,15 +80,15 @@ describe("activation", () => {
     const { page, bridge, close } = await openPage(suite, {
       answers: answersFor(loadFixture("today_healthy"), { get_today_orvane: { hold: true } }),
     });
+    // Each trigger is handled while it is sent: a refresh asks for its report at once.
     await focusWindow(page);
     await focusWindow(page);
     await bridge.fire("orvane-refresh");
     await bridge.fire("orvane-show-today");
-    await settle(page);
     assert.equal((await bridge.calls("get_today_orvane")).length, 1);
     await bridge.release("get_today_orvane", { result: loadFixture("today_healthy") });
     await page.waitForSelector("#app .today-shell");
-    await settle(page);
+    await bridge.waitForCalls("update_tray_score", 1);
     assert.equal((await bridge.calls("get_today_orvane")).length, 1);
     assert.equal(await bridge.heldCount("get_today_orvane"), 0);
     await close();
@@ -217,8 +221,7 @@ describe("timer", () => {
     await setDocumentHidden(page, true);
     await page.clock.runFor(120_000);
     assert.equal(await count(), 4);
-    await setDocumentHidden(page, false);
-    await settle(page);
+    await refreshEnds(bridge, () => setDocumentHidden(page, false));
     assert.equal(await count(), 5);
     // Focus while hidden does nothing.
     await setDocumentHidden(page, true);
@@ -226,8 +229,7 @@ describe("timer", () => {
     await page.clock.runFor(60_000);
     assert.equal(await count(), 5);
 
-    await setDocumentHidden(page, false);
-    await settle(page);
+    await refreshEnds(bridge, () => setDocumentHidden(page, false));
     assert.equal(await count(), 6);
     await page.evaluate(() => window.dispatchEvent(new Event("pagehide")));
     await page.clock.runFor(120_000);
@@ -247,7 +249,7 @@ describe("timer", () => {
     await bridge.fire("orvane-show-today");
     await bridge.fire("orvane-refresh");
     await focusWindow(page);
-    await settle(page);
+    await bridge.waitUntilAnswered();
     await bridge.clearCalls();
     await page.clock.runFor(60_000);
     assert.equal((await bridge.calls("get_today_orvane")).length, 1);
@@ -286,8 +288,7 @@ describe("menu-bar score", () => {
       }),
     });
     await focusWindow(page);
-    await bridge.waitForCalls("update_tray_score");
-    await settle(page);
+    await bridge.waitForAnswers("update_tray_score", 1);
     assert.equal(await rootKind(page), "quick-shell");
     assert.deepEqual(errors, []);
     await close();

@@ -2,7 +2,7 @@
 // the document itself (policy, root, no inline code).
 
 import assert from "node:assert/strict";
-import { after, before, describe, test } from "node:test";
+import { after, before, describe, test } from "./support/test.mjs";
 import { focusWindow, loadFixture, openPage, startSuite } from "./support/harness.mjs";
 import { answersFor } from "./support/today_reports.mjs";
 

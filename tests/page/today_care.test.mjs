@@ -2,8 +2,8 @@
 // refresh) and their failure paths; Later and Ignore with the care state in local storage.
 
 import assert from "node:assert/strict";
-import { after, before, describe, test } from "node:test";
-import { loadFixture, openPage, startSuite } from "./support/harness.mjs";
+import { after, before, describe, test } from "./support/test.mjs";
+import { loadFixture, openPage, startSuite, waitInPage } from "./support/harness.mjs";
 import { answersFor, careApp, flowOrder, recoveryCheck, reportWithApps } from "./support/today_reports.mjs";
 
 const CARE_KEY = "orvane-care-state-v1";
@@ -34,7 +34,17 @@ async function answerDialog(page, choice) {
 
 const careMessage = (page, text) => page.locator(".care-message", { hasText: text }).waitFor();
 const careState = (page) => page.evaluate((key) => localStorage.getItem(key), CARE_KEY);
-const settle = () => new Promise((resolve) => setTimeout(resolve, 100));
+
+// Clicks `selector` and waits until the click has reached the document, that is, until the page's
+// own click handler (on the root, inside it) has run.
+async function clickThrough(page, selector) {
+  await page.evaluate(() => {
+    window.__testClicks = 0;
+    document.addEventListener("click", () => (window.__testClicks += 1), { once: true });
+  });
+  await page.click(selector);
+  await waitInPage(page, () => window.__testClicks === 1, `the click on ${selector} never reached the document`);
+}
 
 describe("care action flow", () => {
   test("confirm, measure, act, measure, then a visible refresh", async () => {
@@ -76,8 +86,9 @@ describe("care action flow", () => {
     const { page, bridge, close } = await openToday(loadFixture("today_critical"));
     await bridge.clearCalls();
     await page.click('.care-task [data-care-action="restartFinder:Finder"]');
+    // The dialog goes away in the same step that hands the answer to the flow, so whatever the
+    // flow would do next has been done once it is gone.
     await answerDialog(page, "Cancel");
-    await settle();
     assert.deepEqual(flowOrder(await bridge.calls()), []);
     assert.equal(await page.locator(".care-message").count(), 0);
     await close();
@@ -92,7 +103,8 @@ describe("care action flow", () => {
     await page.click('.care-task [data-care-action="restartFinder:Finder"]');
     await answerDialog(page, "Continue");
     await careMessage(page, failure);
-    await settle();
+    // Whatever follows the failed action has run once its answer is in.
+    await bridge.waitForAnswers("perform_care_action", 1);
     assert.deepEqual(flowOrder(await bridge.calls()), ["check_recovery", "perform_care_action"]);
     assert.equal(await page.textContent(".care-message"), failure);
     await close();
@@ -159,8 +171,7 @@ describe("care action flow", () => {
       shared.renderCurrentView();
     });
     await bridge.clearCalls();
-    await page.click(".application-detail-panel [data-care-action]");
-    await settle();
+    await clickThrough(page, ".application-detail-panel [data-care-action]");
     assert.equal(await page.locator("dialog").count(), 0);
     assert.deepEqual(flowOrder(await bridge.calls()), []);
     await close();

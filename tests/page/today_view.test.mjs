@@ -3,7 +3,7 @@
 // must stay text.
 
 import assert from "node:assert/strict";
-import { after, before, describe, test } from "node:test";
+import { after, before, describe, test } from "./support/test.mjs";
 import {
   describeViolations,
   loadFixture,

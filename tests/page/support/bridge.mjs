@@ -7,6 +7,12 @@
 //   { hold: true }      stays pending until the test calls bridge.release(command, answer)
 // or an array of those: the n-th call of the command takes the n-th entry, and the last entry
 // answers every later call. A command with no answer rejects with "No scripted answer for NAME.".
+//
+// Every answer is delivered in a microtask and counted there, so once a test sees a call counted
+// as answered, the page has also run whatever its code does next without a timer (the page's
+// promise chains end before the next task, and a test's look into the page is a task).
+
+import { until, WAIT_MS } from "./wait.mjs";
 
 // Runs inside the page, before any page script.
 function defineScriptedBridge(initialAnswers) {
@@ -14,13 +20,21 @@ function defineScriptedBridge(initialAnswers) {
     answers: initialAnswers,
     calls: [],
     counts: {},
+    answered: {},
+    callTotal: 0,
+    answeredTotal: 0,
     held: [],
     listeners: {},
   };
   const copy = (value) => (value === undefined ? null : JSON.parse(JSON.stringify(value)));
-  const settle = (answer, resolve, reject) => {
+  const answeredOne = (command) => {
+    state.answered[command] = (state.answered[command] ?? 0) + 1;
+    state.answeredTotal += 1;
+  };
+  const settle = (command, answer, resolve, reject) => {
     // A microtask, not a timer, so that a test's fake clock cannot stall the answer.
     queueMicrotask(() => {
+      answeredOne(command);
       if (answer && Object.prototype.hasOwnProperty.call(answer, "error")) reject(String(answer.error));
       else resolve(copy(answer ? answer.result : undefined));
     });
@@ -37,14 +51,18 @@ function defineScriptedBridge(initialAnswers) {
     value: Object.freeze({
       invoke(command, args) {
         state.calls.push({ command, args: args === undefined ? null : copy(args) });
+        state.callTotal += 1;
         const answer = answerFor(command);
         return new Promise((resolve, reject) => {
           if (answer === undefined) {
-            queueMicrotask(() => reject(`No scripted answer for ${command}.`));
+            queueMicrotask(() => {
+              answeredOne(command);
+              reject(`No scripted answer for ${command}.`);
+            });
           } else if (answer.hold) {
             state.held.push({ command, resolve, reject });
           } else {
-            settle(answer, resolve, reject);
+            settle(command, answer, resolve, reject);
           }
         });
       },
@@ -57,7 +75,7 @@ function defineScriptedBridge(initialAnswers) {
     const at = state.held.findIndex((entry) => entry.command === command);
     if (at < 0) return false;
     const [entry] = state.held.splice(at, 1);
-    settle(answer, entry.resolve, entry.reject);
+    settle(command, answer, entry.resolve, entry.reject);
     return true;
   };
   state.fire = (eventName) => {
@@ -66,8 +84,6 @@ function defineScriptedBridge(initialAnswers) {
     return handlers.length;
   };
 }
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 export class ScriptedBridge {
   constructor(page) {
@@ -100,16 +116,39 @@ export class ScriptedBridge {
   }
 
   // Waits until `command` has been called at least `count` times; resolves with its calls.
-  async waitForCalls(command, count = 1, timeoutMs = 5000) {
-    const deadline = Date.now() + timeoutMs;
-    for (;;) {
-      const calls = await this.calls(command);
-      if (calls.length >= count) return calls;
-      if (Date.now() > deadline) {
-        throw new Error(`expected ${count} call(s) of ${command}, saw ${calls.length}`);
-      }
-      await sleep(20);
-    }
+  async waitForCalls(command, count = 1, timeoutMs = WAIT_MS) {
+    return until(
+      () => this.calls(command),
+      (calls) => calls.length >= count,
+      (calls) => `expected ${count} call(s) of ${command}, saw ${calls.length}`,
+      timeoutMs,
+    );
+  }
+
+  // Waits until `count` calls of `command` in all (since the page loaded) have had their answers,
+  // and the page has run what it does next on them.
+  async waitForAnswers(command, count = 1, timeoutMs = WAIT_MS) {
+    await until(
+      () => this.page.evaluate((name) => window.__orvaneScriptedBridge.answered[name] ?? 0, command),
+      (answered) => answered >= count,
+      (answered) => `expected ${count} answered call(s) of ${command}, saw ${answered}`,
+      timeoutMs,
+    );
+  }
+
+  // Waits until every call the page made so far has had its answer (none is held), and the page
+  // has run what it does next on them: its refreshes and loads have ended.
+  async waitUntilAnswered(timeoutMs = WAIT_MS) {
+    await until(
+      () =>
+        this.page.evaluate(() => {
+          const state = window.__orvaneScriptedBridge;
+          return { calls: state.callTotal, answered: state.answeredTotal };
+        }),
+      ({ calls, answered }) => answered === calls,
+      ({ calls, answered }) => `expected every call answered, ${calls - answered} of ${calls} still open`,
+      timeoutMs,
+    );
   }
 
   // How many calls of `command` are held pending.
@@ -121,17 +160,17 @@ export class ScriptedBridge {
   }
 
   // Answers the oldest held call of `command` (waiting for one to be held).
-  async release(command, answer, timeoutMs = 5000) {
-    const deadline = Date.now() + timeoutMs;
-    for (;;) {
-      const done = await this.page.evaluate(
-        ([name, value]) => window.__orvaneScriptedBridge.release(name, value),
-        [command, answer],
-      );
-      if (done) return;
-      if (Date.now() > deadline) throw new Error(`no held call of ${command} to release`);
-      await sleep(20);
-    }
+  async release(command, answer, timeoutMs = WAIT_MS) {
+    await until(
+      () =>
+        this.page.evaluate(
+          ([name, value]) => window.__orvaneScriptedBridge.release(name, value),
+          [command, answer],
+        ),
+      (done) => done,
+      () => `no held call of ${command} to release`,
+      timeoutMs,
+    );
   }
 
   // Sends a native event to every listener the page registered for it; resolves with their count.

@@ -11,6 +11,7 @@ export { launchBrowser, CHROMIUM_ARGS, CHROMIUM_PATH } from "./browser.mjs";
 export { installBridge, ScriptedBridge } from "./bridge.mjs";
 export { startServer, UI_DIR } from "./server.mjs";
 export { seriousViolations, describeViolations } from "./axe.mjs";
+export { until, waitInPage } from "./wait.mjs";
 
 const FIXTURES = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../fixtures");
 
