@@ -480,7 +480,8 @@ class TrayIcon(DesktopTest):
         # Another app with a web view beside Orvane: its web engine's processes are the user's.
         other = self.start(sys.executable, os.path.join(HERE, "webkit_view.py"),
                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.assertEqual(read_line(other.stdout, 120), "LOADED\n", "the other web view never loaded")
+        self.assertEqual(read_line(other.stdout, 120), "LOADED\n",
+                         "the other web view never loaded")
         env = dict(self.env, ORVANE_TOOLS_DIR=self.tools_seeing_only())
         self.see(other.pid)
         orvane = self.start(BINARY, "--show", "today", env=env, stdout=subprocess.DEVNULL,
