@@ -13,10 +13,10 @@ void BackgroundSampler::tick() {
   pool_.submit(
       [shared = shared_]() -> WorkResult {
         // Cleared however the sample ends, so one failure never stops the next.
-        struct Done {
+        struct ClearsRunning {
           std::atomic<bool>& running;
-          ~Done() { running = false; }
-        } done{shared->running};
+          ~ClearsRunning() { running = false; }
+        } clears_running{shared->running};
         // The settings and the power supply are read here, off the caller's thread.
         const int interval = shared->settings.load().sample_minutes;
         if (background_sample_due(seconds_now(), shared->history.last_report_at(), interval,

@@ -12,9 +12,10 @@
 namespace orvane::platform {
 namespace {
 
-// The first line of a small attribute file in `folder`; empty when it cannot be read.
+// The first line of a small attribute file in `folder`; empty when it cannot be read. A pipe in
+// its place gives nothing rather than waiting for a writer.
 std::string read_attribute(int folder, const char* name) {
-  int fd = openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  int fd = openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return {};
   char buffer[64];
   ssize_t got = read(fd, buffer, sizeof buffer);

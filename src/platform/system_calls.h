@@ -15,7 +15,8 @@ namespace orvane::platform {
 // The modification time of `info` to the nanosecond.
 timespec modification_time(const struct stat& info);
 
-// The absolute path of the running program, when the system says it.
+// The absolute path of the running program, when the system says it; for a program removed or
+// replaced since it started, the path it was started from.
 std::optional<std::string> executable_path();
 
 // A pipe whose two ends are close-on-exec from the start. 0 or the errno value.

@@ -1,7 +1,6 @@
 #include "platform/user_folders.h"
 
 #include <cstdlib>
-#include <string_view>
 
 #include "platform/platform.h"
 #include "platform/system_calls.h"
@@ -40,13 +39,9 @@ std::optional<std::string> autostart_folder() {
 }
 
 std::string own_program_path() {
-  auto program = executable_path();
-  if (!program) return std::string();
-  // A program replaced while it runs (a package upgrade) is named "PATH (deleted)"; the login
-  // item is to start the program now at PATH.
-  constexpr std::string_view kReplaced = " (deleted)";
-  if (program->ends_with(kReplaced)) program->resize(program->size() - kReplaced.size());
-  return *program;
+  // A program replaced while it runs (a package upgrade) is named by the path it was started
+  // from, so the login item starts the program now there.
+  return executable_path().value_or(std::string());
 }
 
 }  // namespace orvane::platform

@@ -3,6 +3,7 @@
 import ctypes
 import glob
 import os
+import select
 import shutil
 import subprocess
 import tempfile
@@ -19,6 +20,73 @@ def wait_for(predicate, timeout=60.0, interval=0.1):
         if time.monotonic() > deadline:
             return None
         time.sleep(interval)
+
+
+def read_line(stream, timeout=60.0):
+    """The next line a child writes on a pipe, waiting at most `timeout` seconds; None when none
+    comes in time or the pipe closes first."""
+    ready, _, _ = select.select([stream], [], [], timeout)
+    if not ready:
+        return None
+    line = stream.readline()
+    return line if line else None
+
+
+def _process_stat(pid):
+    """(parent, state, start time) of a process from /proc, or None once it is gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            text = stat.read()
+    except OSError:
+        return None
+    # The command name sits in parentheses and may hold anything; the fields follow the last ")".
+    fields = text[text.rindex(")") + 2:].split()
+    return int(fields[1]), fields[0], fields[19]
+
+
+def process_tree(*roots):
+    """The processes `roots` and every process below them that runs now, as {pid: start time}.
+    The start time tells a process from a later one that took its id."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            stat = _process_stat(int(entry))
+            if stat:
+                children.setdefault(stat[0], []).append((int(entry), stat[2]))
+    found = {}
+    waiting = []
+    for root in roots:
+        stat = _process_stat(root)
+        if stat and stat[1] != "Z":
+            found[root] = stat[2]
+            waiting.append(root)
+    while waiting:
+        for child, started in children.get(waiting.pop(), ()):
+            if child not in found:
+                found[child] = started
+                waiting.append(child)
+    return found
+
+
+def processes_ended(tree):
+    """Whether every process of a `process_tree` answer has ended (a zombie has)."""
+    for pid, started in tree.items():
+        stat = _process_stat(pid)
+        if stat and stat[1] != "Z" and stat[2] == started:
+            return False
+    return True
+
+
+def process_names(tree):
+    """The kernel's short names of the processes of a `process_tree` answer still running."""
+    names = []
+    for pid in tree:
+        try:
+            with open(f"/proc/{pid}/comm") as comm:
+                names.append(comm.read().strip())
+        except OSError:
+            pass
+    return names
 
 
 class Display:
@@ -130,6 +198,17 @@ def visible_window(env, name):
     """The id of a mapped window with exactly this name, or None."""
     found = xdotool(env, "search", "--onlyvisible", "--name", f"^{name}$")
     return found.split()[0] if found else None
+
+
+def popup_menu(env, pid):
+    """The id of a mapped popup menu of the process `pid`, or None."""
+    found = xdotool(env, "search", "--onlyvisible", "--pid", str(pid))
+    for window in (found or "").split():
+        kind = subprocess.run(["xprop", "-id", window, "_NET_WM_WINDOW_TYPE"], env=env,
+                              capture_output=True, text=True, timeout=30).stdout
+        if "_NET_WM_WINDOW_TYPE_POPUP_MENU" in kind:
+            return window
+    return None
 
 
 def window_size(env, window):

@@ -9,7 +9,6 @@ import os
 import signal
 import subprocess
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -19,6 +18,11 @@ from desktop import (  # noqa: E402
     Machine,
     close_window,
     pixels,
+    popup_menu,
+    process_names,
+    process_tree,
+    processes_ended,
+    read_line,
     screenshot,
     visible_window,
     wait_for,
@@ -30,6 +34,7 @@ from webdriver import Driver, WebDriverError  # noqa: E402
 
 from gi.repository import Gio, GLib  # noqa: E402
 
+HERE = os.path.dirname(os.path.abspath(__file__))
 BINARY = os.environ["ORVANE_BINARY"]
 FIXTURES = os.environ["ORVANE_FIXTURES"]
 OUTPUT = os.environ.get("ORVANE_E2E_OUTPUT")
@@ -60,6 +65,27 @@ window.orvaneBridge.invoke(command, args).then(
   (value) => done({ settled: "resolved", value }),
   (reason) => done({ settled: "rejected", type: typeof reason, reason }),
 );
+"""
+
+
+# A `ps` that runs the stand-in `ps` and keeps only the processes the test named, and those below
+# them, in what it prints.
+PS_OF_STARTED = """#!{python}
+import subprocess
+import sys
+
+sys.path.insert(0, {here!r})
+from desktop import process_tree
+
+with open({seen!r}) as seen:
+    started = process_tree(*(int(pid) for pid in seen.read().split()))
+done = subprocess.run([{ps!r}, *sys.argv[1:]], capture_output=True, text=True)
+sys.stderr.write(done.stderr)
+for line in done.stdout.splitlines(keepends=True):
+    words = line.split()
+    if not (words and words[0].isdigit()) or int(words[0]) in started:
+        sys.stdout.write(line)
+sys.exit(done.returncode)
 """
 
 
@@ -213,7 +239,13 @@ class PageInTheWindow(DesktopTest):
         answer = self.invoke(hostile)
         self.assertEqual(answer, {"settled": "rejected", "type": "string",
                                   "reason": f'Orvane has no command named "{hostile}".'})
-        time.sleep(0.3)
+        # Markup let into the page would hold an image that fails to load. A control image with
+        # the same address failing first means such an image's handler would have run by now.
+        control = self.session.execute_async(
+            "const done = arguments[0]; const image = new Image();"
+            " image.onerror = () => done('failed'); image.onload = () => done('loaded');"
+            " image.src = 'x';")
+        self.assertEqual(control, "failed")
         self.assertEqual(
             self.session.execute("return [typeof window.__ran, document.images.length]"),
             ["undefined", 0])
@@ -226,13 +258,18 @@ class PageInTheWindow(DesktopTest):
         self.assertEqual((frozen, words_frozen, changed, same), (True, True, False, True))
 
     def test_navigation_away_from_the_page_is_refused(self):
+        self.session.execute("window.__before = true;")
         for address in ("http://127.0.0.1:9/", "file:///etc/hostname",
                         "data:text/html,<p>elsewhere</p>", "about:blank"):
             with self.subTest(address=address):
-                self.session.execute("location.href = arguments[0];", address)
-                time.sleep(0.5)
-                self.assertEqual(self.session.execute("return location.href"),
-                                 "orvane://app/index.html")
+                # The navigation asks the app first; a bridge call made after it reaches the app
+                # behind that question, so its answer comes back after the app's refusal.
+                answer = self.session.execute_async(
+                    "const [address, done] = arguments; location.href = address;"
+                    " setTimeout(() => window.orvaneBridge.invoke('open_today_window', {})"
+                    ".then(() => done([location.href, window.__before === true]),"
+                    " (e) => done(String(e))), 0);", address)
+                self.assertEqual(answer, ["orvane://app/index.html", True])
         self.assertIsNone(self.session.execute("return window.open('https://example.com/')"))
         # The page still answers after the refusals.
         self.assertEqual(self.invoke("open_today_window"), {"settled": "resolved", "value": None})
@@ -252,9 +289,13 @@ class PageInTheWindow(DesktopTest):
 
     def test_local_storage_outlives_the_app(self):
         self.session.execute("localStorage.setItem('orvane-care-state-v1', '{\"kept\":1}');")
+        # The first app and its web engine's processes write the storage as they end.
+        first = process_tree(self.driver.process.pid)
+        self.assertIn("WebKitWebProces", process_names(first))
         self.session.delete()
         self.driver.close()
-        time.sleep(1.0)  # let the first app end and write its storage
+        self.assertTrue(wait_for(lambda: processes_ended(first), timeout=30),
+                        f"the first app's processes still run: {process_names(first)}")
         self.driver, self.session = start_driven_app(self.env, ["--automation"])
         self.assertTrue(
             wait_for(lambda: self.session.execute("return document.readyState") == "complete"))
@@ -332,15 +373,23 @@ class TrayIcon(DesktopTest):
                 said = f"status {trayer.returncode}: {log.read()[-2000:]}"
         self.fail(f"trayer did not start ({said or 'no window within a minute'})")
 
+    def painted(self, x, y, width, height):
+        """Whether a rectangle of the screen shows more than one colour: something is drawn."""
+        return len(pixels(self.env, x, y, width, height)) > 1
+
     def test_left_click_shows_quick_checkin_and_the_menu_quits(self):
         tray = self.start_tray()
         orvane = self.start_orvane()
         # The icon sits in the tray; the window stays hidden until asked for.
         self.assertTrue(wait_for(lambda: window_size(self.env, tray) and
-                                 window_size(self.env, tray)[0] >= 16))
-        time.sleep(1.0)
-        self.assertIsNone(visible_window(self.env, "Orvane"))
+                                 window_size(self.env, tray)[0] >= 16),
+                        "the tray never grew to hold the icon; " + self.state_of(orvane))
+        # The app chooses whether to show the window before it draws anything, and X carries one
+        # client's requests in order: once its icon is drawn, a window it showed would be mapped.
         x, y = window_position(self.env, tray)
+        self.assertTrue(wait_for(lambda: self.painted(x, y, *window_size(self.env, tray)),
+                                 timeout=30), "the app never drew its icon in the tray")
+        self.assertIsNone(visible_window(self.env, "Orvane"))
         xdotool(self.env, "mousemove", str(x + 12), str(y + 12), "click", "1")
         window = wait_for(lambda: visible_window(self.env, "Orvane"))
         self.assertTrue(window, "a left click did not show the window; " + self.state_of(orvane))
@@ -349,7 +398,12 @@ class TrayIcon(DesktopTest):
 
         # Right click: the menu; its last item is "Quit Orvane".
         xdotool(self.env, "mousemove", str(x + 12), str(y + 12), "click", "3")
-        time.sleep(0.8)
+        # Keys go to the menu once it is drawn: GTK takes the keyboard as it maps the menu.
+        menu = wait_for(lambda: popup_menu(self.env, orvane.pid))
+        self.assertTrue(menu, "a right click showed no menu; " + self.state_of(orvane))
+        self.assertTrue(wait_for(lambda: self.painted(*window_position(self.env, menu),
+                                                      *window_size(self.env, menu)), timeout=30),
+                        "the menu was never drawn")
         save_screenshot(self.env, "tray-menu.png")
         xdotool(self.env, "key", "Up", "Return")
         self.assertEndsWith(orvane, 0)
@@ -423,27 +477,60 @@ class TrayIcon(DesktopTest):
 
     def test_the_report_leaves_out_orvanes_own_processes(self):
         self.start_tray()
-        env = dict(self.env)
-        env.pop("ORVANE_TOOLS_DIR")  # the real stand-in tools, reading this machine
+        # Another app with a web view beside Orvane: its web engine's processes are the user's.
+        other = self.start(sys.executable, os.path.join(HERE, "webkit_view.py"),
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.assertEqual(read_line(other.stdout, 120), "LOADED\n",
+                         "the other web view never loaded")
+        env = dict(self.env, ORVANE_TOOLS_DIR=self.tools_seeing_only())
+        self.see(other.pid)
         orvane = self.start(BINARY, "--show", "today", env=env, stdout=subprocess.DEVNULL,
                             stderr=subprocess.PIPE, text=True)
         self.assertTrue(wait_for(lambda: visible_window(self.env, "Orvane")), self.state_of(orvane))
-        # The web view's processes are running.
-        self.assertTrue(wait_for(lambda: subprocess.run(
-            ["pgrep", "-P", str(orvane.pid), "WebKitWebProces"],
-            capture_output=True).returncode == 0), "no web view process")
+        self.assertTrue(wait_for(lambda: "WebKitWebProces" in process_names(
+            process_tree(orvane.pid))), "no web view process under the app")
+        self.see(orvane.pid)
+        others_pages = process_names(process_tree(other.pid)).count("WebKitWebProces")
+        self.assertGreaterEqual(others_pages, 1)
+
         snapshot = subprocess.run([BINARY, "snapshot"], env=env, capture_output=True, text=True,
                                   timeout=120)
         self.assertEqual(snapshot.returncode, 0, snapshot.stderr)
         facts = json.loads(snapshot.stdout)
-        self.assertNotIn("Safari", [b["name"] for b in facts["browser_health"]["browsers"]])
+        # Every web page process the report counts is the other app's.
+        browsers = {b["name"]: b["process_count"] for b in facts["browser_health"]["browsers"]}
+        self.assertEqual(browsers, {"Safari": others_pages})
         self.assertNotIn("Orvane", [a["name"] for a in facts["applications"]])
         report = subprocess.run([BINARY, "report", "--json"], env=env, capture_output=True,
                                 text=True, timeout=120)
         self.assertEqual(report.returncode, 0, report.stderr)
         names = [app["name"] for app in json.loads(report.stdout)["topApplications"]]
-        self.assertFalse({"Safari", "Orvane"} & set(names), names)
+        self.assertNotIn("Orvane", names)
         self.assertIsNone(orvane.poll(), self.state_of(orvane))
+
+    def tools_seeing_only(self):
+        """A tools folder of the stand-in tools that read this machine, whose process list holds
+        only the processes passed to `see` and those below them: whatever else runs on the
+        machine stays out of what the test asserts."""
+        compat = os.path.join(os.path.dirname(BINARY), "compat", "bin")
+        tools = os.path.join(self.machine.root, "machine-tools")
+        os.makedirs(tools)
+        for name in os.listdir(compat):
+            if name != "ps":
+                os.symlink(os.path.join(compat, name), os.path.join(tools, name))
+        self.seen_file = os.path.join(self.machine.root, "seen-processes")
+        self.seen = []
+        self.see()
+        with open(os.path.join(tools, "ps"), "w") as script:
+            script.write(PS_OF_STARTED.format(python=sys.executable, here=HERE,
+                                              ps=os.path.join(compat, "ps"), seen=self.seen_file))
+        os.chmod(os.path.join(tools, "ps"), 0o755)
+        return tools
+
+    def see(self, *pids):
+        self.seen.extend(pids)
+        with open(self.seen_file, "w") as seen:
+            seen.write(" ".join(str(pid) for pid in self.seen))
 
 
 class NoTrayHost(DesktopTest):

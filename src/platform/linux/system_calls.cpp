@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 namespace orvane::platform {
@@ -15,10 +16,23 @@ timespec modification_time(const struct stat& info) {
 }
 
 std::optional<std::string> executable_path() {
+  constexpr const char* kSelf = "/proc/self/exe";
   std::error_code error;
-  auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+  auto program = std::filesystem::read_symlink(kSelf, error);
   if (error || !program.is_absolute()) return std::nullopt;
-  return program.string();
+  std::string path = program.string();
+  // A program removed or replaced while it runs (a package upgrade) reads as "PATH (deleted)";
+  // the path is PATH, where its successor now lives. A program whose own name ends so is found
+  // under the whole name, as the same file as the running one.
+  constexpr std::string_view kRemoved = " (deleted)";
+  if (path.ends_with(kRemoved)) {
+    struct stat named {
+    }, running{};
+    const bool is_itself = ::stat(path.c_str(), &named) == 0 && ::stat(kSelf, &running) == 0 &&
+                           named.st_dev == running.st_dev && named.st_ino == running.st_ino;
+    if (!is_itself) path.resize(path.size() - kRemoved.size());
+  }
+  return path;
 }
 
 int open_cloexec_pipe(int fds[2]) {

@@ -410,9 +410,8 @@ gboolean GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* messag
     g_source_set_callback(
         source,
         +[](gpointer data) -> gboolean {
-          const auto& pending = *static_cast<std::shared_ptr<Pending>*>(data);
-          if (*pending->alive)
-            pending->shell->answer(pending->reply, pending->command, pending->result);
+          const auto& queued = *static_cast<std::shared_ptr<Pending>*>(data);
+          if (*queued->alive) queued->shell->answer(queued->reply, queued->command, queued->result);
           return G_SOURCE_REMOVE;
         },
         carried, +[](gpointer data) { delete static_cast<std::shared_ptr<Pending>*>(data); });
@@ -478,8 +477,8 @@ void GtkShell::on_automation_started(WebKitWebContext*, WebKitAutomationSession*
   webkit_application_info_unref(info);
   // The driver gets the app's own window, already showing the page.
   g_signal_connect(session, "create-web-view",
-                   G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) -> WebKitWebView* {
-                     return static_cast<GtkShell*>(self)->view_;
+                   G_CALLBACK(+[](WebKitAutomationSession*, gpointer shell) -> WebKitWebView* {
+                     return static_cast<GtkShell*>(shell)->view_;
                    }),
                    self);
 }

@@ -97,12 +97,12 @@ DesktopNotices::DesktopNotices(GtkShell& shell, History& history, SettingsStore&
         g_idle_add_full(
             G_PRIORITY_DEFAULT,
             +[](gpointer data) -> gboolean {
-              auto* posted = static_cast<Posted*>(data);
-              auto* state = static_cast<State*>(posted->state.get());
-              if (state->alive) {
-                state->center.consider(posted->sample, posted->settings);
-                (void)update_tray_score(state->shell, posted->score, posted->health,
-                                        state->history.lowest_today());
+              auto* arrived = static_cast<Posted*>(data);
+              auto* target = static_cast<State*>(arrived->state.get());
+              if (target->alive) {
+                target->center.consider(arrived->sample, arrived->settings);
+                (void)update_tray_score(target->shell, arrived->score, arrived->health,
+                                        target->history.lowest_today());
               }
               return G_SOURCE_REMOVE;
             },
@@ -110,8 +110,8 @@ DesktopNotices::DesktopNotices(GtkShell& shell, History& history, SettingsStore&
       });
   timer_ = g_timeout_add_seconds_full(
       G_PRIORITY_LOW, kSamplerTickSeconds,
-      +[](gpointer sampler) -> gboolean {
-        static_cast<BackgroundSampler*>(sampler)->tick();
+      +[](gpointer data) -> gboolean {
+        static_cast<BackgroundSampler*>(data)->tick();
         return G_SOURCE_CONTINUE;
       },
       &sampler, nullptr);
