@@ -39,6 +39,14 @@ std::optional<std::string> autostart_folder() {
   return *base + "/autostart";
 }
 
+std::optional<std::string> runtime_folder() {
+  // No default: the folder's point is that the system empties it when the user's last session
+  // ends, which no folder in the home does.
+  const char* value = std::getenv("XDG_RUNTIME_DIR");
+  if (value == nullptr || value[0] != '/') return std::nullopt;
+  return std::string(value) + "/orvane";
+}
+
 std::string own_program_path() {
   auto program = executable_path();
   if (!program) return std::string();
