@@ -9,7 +9,7 @@
 import { largeFilePanelHtml } from "./large_files.js";
 import { careHeldBack, heldBackAttributes } from "./long_work.js";
 import { loadTopMissionIfNeeded, missionPanelHtml } from "./missions.js";
-import { words } from "./platform.js";
+import { startNotice, words } from "./platform.js";
 import { recoveryCheckPanelHtml } from "./recovery_check.js";
 import { applyView, asRegion } from "./render.js";
 import {
@@ -71,6 +71,7 @@ function summaryHtml(report) {
         : "Let's make a little room before deep work.";
   const healthy = state === "healthy";
   return `<main class="today-summary" aria-label="Today's Plan">
+    ${startNotice ? `<p class="start-notice" role="status">${escapeHtml(startNotice)}</p>` : ""}
     <section class="today-hero" aria-label="Today's score">
       ${scoreRingHtml(report.systemScore, "today-ring")}
       <div class="hero-copy">

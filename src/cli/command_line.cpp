@@ -51,12 +51,13 @@ constexpr size_t kMaxRequestLineBytes = 4 * 1024 * 1024;
 constexpr std::string_view kAllowChanges = "--allow-changes";
 
 int usage_error(std::string_view sentence) {
-  std::cerr << "orvane: " << sentence << "\n" << kUsage;
+  write_standard_error("orvane: " + std::string(sentence));
+  std::cerr << kUsage;
   return 2;
 }
 
 int fail(std::string_view sentence) {
-  std::cerr << sentence << "\n";
+  write_standard_error(sentence);
   return 1;
 }
 
@@ -227,7 +228,7 @@ int run_command_line(int argc, char** argv, const DesktopLauncher& launcher) {
   // The layout is fixed before anything reads a place or a word, for the whole process.
   const auto layout = platform::layout_from_environment();
   if (!layout) {
-    std::cerr << "orvane: " << layout.error() << "\n";
+    write_standard_error("orvane: " + layout.error());
     return 2;
   }
   platform::set_layout(layout.value());

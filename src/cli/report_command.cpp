@@ -1,5 +1,3 @@
-#include <iostream>
-
 #include "cli/reports.h"
 #include "cli/standard_output.h"
 #include "models/report_text.h"
@@ -11,7 +9,7 @@ namespace orvane {
 int run_report(ReportForm form) {
   auto report = read_today_orvane();
   if (!report) {
-    std::cerr << report.error() << "\n";
+    write_standard_error(report.error());
     return 1;
   }
   if (form == ReportForm::kJson) return print_and_finish(to_json(report.value()) + "\n");
@@ -19,7 +17,8 @@ int run_report(ReportForm form) {
 }
 
 int run_without_display() {
-  std::cerr << "Orvane: no desktop window in this environment; printing today's report instead.\n";
+  write_standard_error(
+      "Orvane: no desktop window in this environment; printing today's report instead.");
   return run_report(ReportForm::kText);
 }
 

@@ -1,5 +1,3 @@
-#include <iostream>
-
 #include "cli/reports.h"
 #include "cli/standard_output.h"
 #include "collectors/macos/system_snapshot.h"
@@ -10,7 +8,7 @@ namespace orvane {
 int run_snapshot() {
   auto snapshot = collect_system_snapshot();
   if (!snapshot) {
-    std::cerr << snapshot.error() << "\n";
+    write_standard_error(snapshot.error());
     return 1;
   }
   return print_and_finish(snapshot_to_json(snapshot.value()) + "\n");

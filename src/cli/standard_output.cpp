@@ -7,6 +7,8 @@
 #include <string>
 #include <system_error>
 
+#include "util/utf8.h"
+
 namespace orvane {
 
 Status write_standard_output(std::string_view text) {
@@ -22,9 +24,13 @@ Status write_standard_output(std::string_view text) {
   return Done{};
 }
 
+void write_standard_error(std::string_view sentence) {
+  std::cerr << terminal_safe(sentence) << "\n" << std::flush;
+}
+
 int print_and_finish(std::string_view text) {
   if (auto written = write_standard_output(text); !written) {
-    std::cerr << written.error() << "\n";
+    write_standard_error(written.error());
     return 1;
   }
   return 0;

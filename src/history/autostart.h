@@ -12,7 +12,8 @@ namespace orvane {
 inline constexpr const char* kAutostartEntryName = "orvane.desktop";
 
 // The entry's text for the program at `program_path`; a sentence when the path cannot be written
-// into a desktop entry (not UTF-8, or holding a line break).
+// into a desktop entry (not UTF-8, holding a line break or another control character, or
+// holding both '%' and '=').
 Result<std::string> autostart_entry(const std::string& program_path);
 
 // Writes (atomically) or removes the entry in `folder`.

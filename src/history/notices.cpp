@@ -84,13 +84,14 @@ std::vector<Notice> NoticePolicy::consider(const NoticeSample& sample, const Set
 
 void NoticeCenter::consider(const NoticeSample& sample, const Settings& settings) {
   for (const Notice& notice : policy_.consider(sample, settings, desk_.window_focused())) {
-    auto delivered = desk_.deliver(notice);
-    if (delivered) continue;
-    if (delivered.error() != last_failure_) {
-      errors_ << delivered.error() << "\n" << std::flush;
-      last_failure_ = delivered.error();
-    }
+    desk_.deliver(notice, [this](const Status& status) { delivered(status); });
   }
+}
+
+void NoticeCenter::delivered(const Status& status) {
+  if (status || status.error() == last_failure_) return;
+  errors_ << status.error() << "\n" << std::flush;
+  last_failure_ = status.error();
 }
 
 }  // namespace orvane

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -57,23 +58,31 @@ class NoticePolicy {
   std::array<std::optional<int64_t>, 3> last_sent_{};
 };
 
+// Whether one notice was shown: done, or the sentence saying why not.
+using DeliveryDone = std::function<void(const Status&)>;
+
 // The desktop's side: whether the window is focused, and showing one notice.
 class NoticeDesk {
  public:
   virtual ~NoticeDesk() = default;
   virtual bool window_focused() = 0;
-  // Fails with a sentence when no notification service takes it.
-  virtual Status deliver(const Notice& notice) = 0;
+  // Hands `notice` to the notification service without waiting for it; `done` runs later on the
+  // same thread (or at once), with a sentence when no service took it. Never runs after the
+  // desk is gone.
+  virtual void deliver(const Notice& notice, DeliveryDone done) = 0;
 };
 
 // The policy and a desk together. A delivery that fails is said once on `errors`, in its own
-// sentence, and the app goes on. Call from one thread (the desktop's main thread).
+// sentence, and the app goes on. Call from one thread (the desktop's main thread); the center
+// must outlive its desk's pending deliveries, so it is destroyed after the desk.
 class NoticeCenter {
  public:
   NoticeCenter(NoticeDesk& desk, std::ostream& errors) : desk_(desk), errors_(errors) {}
   void consider(const NoticeSample& sample, const Settings& settings);
 
  private:
+  void delivered(const Status& status);
+
   NoticeDesk& desk_;
   std::ostream& errors_;
   NoticePolicy policy_;

@@ -130,8 +130,10 @@ struct Stream {
 // block while it is waited for).
 class ChildReader {
  public:
-  ChildReader(pid_t pid, int output, int error, ProcessOutput& result)
+  ChildReader(pid_t pid, int output, int error, ProcessOutput& result,
+              std::optional<std::chrono::steady_clock::time_point> deadline)
       : pid_(pid),
+        deadline_(deadline),
         streams_{Stream{Descriptor(output), &result.standard_output},
                  Stream{Descriptor(error), &result.standard_error}},
         result_(result),
@@ -148,15 +150,15 @@ class ChildReader {
 
   // The exit status as waitpid gives it, or the system's description of a failed wait.
   Result<int> run() {
-    while (open_streams() > 0 && !reaped_) {
+    // With a deadline the child is watched until it is gone, even after it closed its streams.
+    while ((open_streams() > 0 || (deadline_ && !killed_)) && !reaped_) {
       std::array<pollfd, 3> fds{};
       nfds_t count = 0;
       for (const Stream& stream : streams_) {
         fds[count++] = pollfd{stream.pipe.get(), POLLIN, 0};  // a closed one (-1) is ignored
       }
       if (exit_notice_.is_open()) fds[count++] = pollfd{exit_notice_.get(), POLLIN, 0};
-      const int ready =
-          ::poll(fds.data(), count, exit_notice_.is_open() ? -1 : kExitPollMilliseconds);
+      const int ready = ::poll(fds.data(), count, poll_timeout());
       if (ready < 0) {
         if (errno == EINTR) continue;
         break;  // cannot happen with valid descriptors; stop reading and wait for the child
@@ -182,6 +184,24 @@ class ChildReader {
   }
 
  private:
+  // Milliseconds to wait for the next event: none (-1) when the exit notice will wake us and no
+  // deadline applies. A deadline that has passed kills the child first.
+  int poll_timeout() {
+    int timeout = exit_notice_.is_open() ? -1 : kExitPollMilliseconds;
+    if (!deadline_ || killed_) return timeout;
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - std::chrono::steady_clock::now())
+            .count();
+    if (left > 0) {
+      const int bounded = static_cast<int>(std::min<long long>(left, 60'000));
+      return timeout < 0 ? bounded : std::min(timeout, bounded);
+    }
+    ::kill(pid_, SIGKILL);  // the child is not reaped yet, so the pid is still its own
+    killed_ = true;
+    result_.timed_out = true;
+    return timeout;
+  }
+
   size_t open_streams() const {
     return static_cast<size_t>(
         std::count_if(streams_.begin(), streams_.end(),
@@ -243,6 +263,8 @@ class ChildReader {
   }
 
   pid_t pid_;
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
+  bool killed_ = false;
   std::array<Stream, 2> streams_;
   ProcessOutput& result_;
   Descriptor exit_notice_;
@@ -278,7 +300,8 @@ Result<std::string> find_program(const std::string& program) {
 
 Result<ProcessOutput> run_process(const std::string& program,
                                   const std::vector<std::string>& arguments,
-                                  const std::string& input_path) {
+                                  const std::string& input_path,
+                                  std::optional<std::chrono::milliseconds> time_limit) {
   auto resolved = find_program(program);
   if (!resolved) return Failure{resolved.error()};
 
@@ -298,6 +321,8 @@ Result<ProcessOutput> run_process(const std::string& program,
   for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
 
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  if (time_limit) deadline = std::chrono::steady_clock::now() + *time_limit;
   pid_t pid = 0;
   const int spawn_error = ::posix_spawn(&pid, resolved.value().c_str(), setup.actions(),
                                         setup.attributes(), argv.data(), environ);
@@ -308,13 +333,13 @@ Result<ProcessOutput> run_process(const std::string& program,
   ProcessOutput output;
   int status = 0;
   {
-    ChildReader reader(pid, out_read.release(), err_read.release(), output);
+    ChildReader reader(pid, out_read.release(), err_read.release(), output, deadline);
     auto waited = reader.run();
     if (!waited) return Failure{waited.error()};
     status = waited.value();
   }
   output.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  output.succeeded = output.exit_status == 0 && !output.output_over_limit;
+  output.succeeded = output.exit_status == 0 && !output.output_over_limit && !output.timed_out;
   return output;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@ struct ProcessOutput {
   bool succeeded = false;          // exited normally with status 0, and no stream passed the limit
   int exit_status = -1;            // the status it exited with; -1 when a signal ended it
   bool output_over_limit = false;  // a stream passed kProcessOutputLimit and reading stopped
+  bool timed_out = false;          // the time limit ran out and the child was killed
   std::string standard_output;
   std::string standard_error;
 };
@@ -30,13 +33,18 @@ Result<std::string> find_program(const std::string& program);
 // environment unchanged, a clean signal mask and default signal dispositions. Reads standard
 // output and standard error together, so that a large output on either cannot block the child,
 // and waits for the child itself: once it has exited and what is already in the pipes is read,
-// the run ends, even if a descendant still holds the pipes open. No time limit applies.
+// the run ends, even if a descendant still holds the pipes open. No time limit applies unless
+// one is given.
 // Past kProcessOutputLimit on either stream reading stops, the pipes are closed (a child that
 // writes on gets SIGPIPE) and the child is still waited for. The child is reaped on every path.
 // On failure to start, the failure holds the system's description of the error.
+//
+// With a `time_limit`, a child still running when it runs out is killed (SIGKILL, the child
+// alone) and reaped; the output then says `timed_out` and never `succeeded`.
 Result<ProcessOutput> run_process(const std::string& program,
                                   const std::vector<std::string>& arguments,
-                                  const std::string& input_path = "/dev/null");
+                                  const std::string& input_path = "/dev/null",
+                                  std::optional<std::chrono::milliseconds> time_limit = {});
 
 // Makes sure descriptors 0, 1 and 2 are open, so that no pipe or file opened later takes their
 // place. A closed standard output is replaced by /dev/null opened read-only, so that writing to it

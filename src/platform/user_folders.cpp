@@ -38,6 +38,14 @@ std::optional<std::string> autostart_folder() {
   return *base + "/autostart";
 }
 
+std::optional<std::string> runtime_folder() {
+  // No default: the folder's point is that the system empties it when the user's last session
+  // ends, which no folder in the home does.
+  const char* value = std::getenv("XDG_RUNTIME_DIR");
+  if (value == nullptr || value[0] != '/') return std::nullopt;
+  return std::string(value) + "/orvane";
+}
+
 std::string own_program_path() {
   // A program replaced while it runs (a package upgrade) is named by the path it was started
   // from, so the login item starts the program now there.

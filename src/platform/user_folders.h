@@ -17,6 +17,10 @@ std::optional<std::string> config_folder();
 // The folder of login items: $XDG_CONFIG_HOME/autostart, or HOME/.config/autostart.
 std::optional<std::string> autostart_folder();
 
+// $XDG_RUNTIME_DIR/orvane: what lasts only while the user is logged in. None when the variable
+// does not hold an absolute path.
+std::optional<std::string> runtime_folder();
+
 // The absolute path of this running program; empty when the system does not say.
 std::string own_program_path();
 

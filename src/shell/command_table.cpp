@@ -33,7 +33,8 @@ constexpr std::array kRows{
     // How far the running scan and recovery check have got; the page asks on their events.
     CommandSpec{"get_work_progress", kNoArguments, kMain, kReads},
     CommandSpec{"trash_reviewed_files", kIds, kWorker, kChanges},
-    CommandSpec{"reveal_large_file", kId, kMain, kReads},
+    // Waits for the file manager (at most kRevealTimeLimit), so never on the main loop.
+    CommandSpec{"reveal_large_file", kId, kWorker, kReads},
     CommandSpec{"update_tray_score", kTrayScore, kMain, kReads},
     CommandSpec{"open_today_window", kNoArguments, kMain, kReads},
     CommandSpec{"open_quick_checkin", kNoArguments, kMain, kReads},

@@ -5,13 +5,14 @@
 namespace orvane {
 
 std::string platform_facts_json(const std::optional<std::string>& given_name,
-                                const platform::Words& words) {
+                                const platform::Words& words, std::string_view start_notice) {
   nlohmann::ordered_json facts;
   facts["givenName"] = given_name.value_or("");
   facts["words"] = {{"computer", words.computer},
                     {"system", words.system},
                     {"fileManager", words.file_manager},
                     {"settings", words.settings}};
+  if (!start_notice.empty()) facts["startNotice"] = start_notice;
   // ASCII only, so no line separator or invalid byte can change how the script reads; invalid
   // UTF-8 is replaced rather than thrown over.
   return facts.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);

@@ -1,10 +1,12 @@
 #pragma once
 
-// The facts about this desktop that the page reads once when it starts: the person's given name
-// and the layout's words. They reach the page as data inside a fixed script.
+// The facts about this desktop that the page reads once when it starts: the person's given name,
+// the layout's words and a notice about this start. They reach the page as data inside a fixed
+// script.
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/words.h"
 
@@ -12,8 +14,10 @@ namespace orvane {
 
 // The JSON object {"givenName":..., "words":{"computer":..., "system":..., "fileManager":...,
 // "settings":...}}, every text escaped (non-ASCII as \u escapes); givenName is "" when unknown.
+// A `start_notice` (something the user should hear once about this start, such as how the last
+// one ended) is added as "startNotice" when there is one.
 std::string platform_facts_json(const std::optional<std::string>& given_name,
-                                const platform::Words& words);
+                                const platform::Words& words, std::string_view start_notice = {});
 
 // Defines a frozen, read-only window.orvanePlatform holding `facts_json` before the page's own
 // script runs.

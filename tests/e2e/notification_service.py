@@ -1,7 +1,9 @@
 """A notification service for the session bus that records instead of showing: takes the name
 org.freedesktop.Notifications, appends one JSON line per notification to the file named on the
 command line, prints READY, and on its own test interface clicks a notification (sends
-ActionInvoked with the "default" action, as a desktop does when the user clicks the bubble)."""
+ActionInvoked with the "default" action, as a desktop does when the user clicks the bubble).
+With --hold after the file, it records each notification but holds back its answer to Notify
+until Release is called, as a stuck service would."""
 
 import json
 import sys
@@ -28,13 +30,16 @@ INTERFACE = """
   </interface>
   <interface name="org.orvane.test.Recorder">
     <method name="Click"><arg type="u" direction="in"/></method>
+    <method name="Release"/>
   </interface>
 </node>
 """
 
 PATH = "/org/freedesktop/Notifications"
 record_path = sys.argv[1]
+hold = sys.argv[2:] == ["--hold"]
 next_id = [0]
+held = []
 
 
 def on_call(connection, sender, path, interface, method, parameters, invocation):
@@ -46,11 +51,20 @@ def on_call(connection, sender, path, interface, method, parameters, invocation)
             record.write(json.dumps({"id": next_id[0], "app": app, "summary": summary,
                                      "body": body, "actions": actions,
                                      "urgency": urgency}) + "\n")
-        invocation.return_value(GLib.Variant("(u)", (next_id[0],)))
+        answer = GLib.Variant("(u)", (next_id[0],))
+        if hold:
+            held.append((invocation, answer))
+        else:
+            invocation.return_value(answer)
     elif method == "GetCapabilities":
         invocation.return_value(GLib.Variant("(as)", (["body", "actions"],)))
     elif method == "GetServerInformation":
         invocation.return_value(GLib.Variant("(ssss)", ("recorder", "orvane-tests", "1", "1.2")))
+    elif method == "Release":
+        for waiting, answer in held:
+            waiting.return_value(answer)
+        held.clear()
+        invocation.return_value(None)
     elif method == "Click":
         (notification,) = parameters.unpack()
         connection.emit_signal(None, PATH, "org.freedesktop.Notifications", "ActionInvoked",

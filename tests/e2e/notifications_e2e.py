@@ -19,6 +19,17 @@ FIXTURES = os.environ["ORVANE_FIXTURES"]
 STRAINED = os.path.join(os.path.dirname(FIXTURES), "strained_mac")
 CRITICAL_REPORTS = 4
 
+# Calls a bridge command from inside the page and settles as "late" when no answer has come
+# within the given milliseconds.
+IN_TIME = """
+const [command, args, limit, done] = arguments;
+const late = setTimeout(() => done({ settled: "late" }), limit);
+window.orvaneBridge.invoke(command, args).then(
+  (value) => { clearTimeout(late); done({ settled: "resolved", value }); },
+  (reason) => { clearTimeout(late); done({ settled: "rejected", reason }); },
+);
+"""
+
 
 class StrainedMachine(Machine):
     """The fixture machine with every tool answering from the strained recordings (its reports are
@@ -54,10 +65,10 @@ class Notifications(DesktopTest):
             self.driver.close()
         super().tearDown()
 
-    def start_service(self):
+    def start_service(self, *options):
         service = self.start(sys.executable, os.path.join(os.path.dirname(__file__),
                                                           "notification_service.py"), self.record,
-                             stdout=subprocess.PIPE, text=True)
+                             *options, stdout=subprocess.PIPE, text=True)
         self.assertEqual(service.stdout.readline().strip(), "READY")
 
     def start_status_host(self):
@@ -111,6 +122,38 @@ class Notifications(DesktopTest):
                              env=self.env, capture_output=True, text=True, timeout=30)
         self.assertEqual(bus.returncode, 0, bus.stderr)
         window = wait_for(lambda: visible_window(self.env, "Orvane"), timeout=30)
+        self.assertIsNotNone(window)
+        self.assertTrue(wait_for(lambda: window_size(self.env, window) == TODAY, timeout=30))
+
+    def call_service(self, method, *args):
+        bus = subprocess.run(["gdbus", "call", "--session", "--dest",
+                              "org.freedesktop.Notifications", "--object-path",
+                              "/org/freedesktop/Notifications", "--method",
+                              f"org.orvane.test.Recorder.{method}", *map(str, args)],
+                             env=self.env, capture_output=True, text=True, timeout=30)
+        self.assertEqual(bus.returncode, 0, bus.stderr)
+
+    def test_a_service_slow_to_answer_leaves_the_window_free_and_a_click_still_opens_today(self):
+        self.start_service("--hold")
+        self.start_status_host()
+        self.start_app()
+        for _ in range(CRITICAL_REPORTS):
+            self.assertEqual(self.invoke("get_today_orvane")["healthState"], "critical")
+        self.assertTrue(wait_for(lambda: len(self.notifications()) == 1, timeout=60),
+                        self.notifications())
+        # The service holds its answer. A command of the main loop still answers: within a few
+        # seconds, where waiting for the service would take the bus's 25-second limit.
+        answer = self.session.execute_async(IN_TIME, "get_work_progress", {}, 10_000)
+        self.assertEqual(answer["settled"], "resolved", answer)
+        self.assertEqual(answer["value"], {"scan": None, "check": None})
+
+        self.call_service("Release")
+        shown = self.notifications()
+        self.assertEqual(len(shown), 1, shown)
+        # The answer carried the notification's id; the app knows the click is for it. Clicks go
+        # until the released answer has been read, since the test cannot see when that happens.
+        window = wait_for(lambda: (self.call_service("Click", shown[0]["id"]),
+                                   visible_window(self.env, "Orvane"))[1], timeout=30, interval=1)
         self.assertIsNotNone(window)
         self.assertTrue(wait_for(lambda: window_size(self.env, window) == TODAY, timeout=30))
 

@@ -326,5 +326,32 @@ TEST_F(CommandLine, ProcessNamesCannotSteerTheTerminal) {
   EXPECT_NE(std::find(names.begin(), names.end(), evil), names.end());
 }
 
+TEST_F(CommandLine, TypedTextCannotSteerTheTerminalFromTheErrorStream) {
+  // A title change, a C1 control sequence introducer and a byte that is not UTF-8.
+  const std::string evil = "x\x1b]0;T\x07\xc2\x9b\xff";
+  const std::string shown = "x\\x1b]0;T\\x07\\u009b\\xff";
+  struct Case {
+    std::vector<std::string> args;
+    std::string first_error_line;
+  };
+  for (const Case& c : {
+           Case{{"--show", evil}, "orvane: --show takes today or quick, not " + shown + "."},
+           Case{{evil}, "orvane: unknown command or option " + shown + "."},
+           Case{{"--automation", evil}, "orvane: unknown command or option " + shown + "."},
+           Case{{"session", evil}, "orvane: unknown session option " + shown + "."},
+           Case{{"invoke", evil}, "Orvane has no command named \"" + shown + "\"."},
+           Case{{"invoke", evil, "{"}, "The arguments for " + shown + " are not valid JSON."},
+       }) {
+    const ProcessOutput out = orvane(c.args);
+    EXPECT_NE(out.exit_status, 0) << c.first_error_line;
+    EXPECT_EQ(out.standard_error.substr(0, out.standard_error.find('\n')), c.first_error_line);
+    for (char each : out.standard_error) {
+      const auto byte = static_cast<unsigned char>(each);
+      ASSERT_TRUE((byte >= 0x20 && byte < 0x7f) || byte == '\n')
+          << c.first_error_line << ": byte " << static_cast<int>(byte);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvane

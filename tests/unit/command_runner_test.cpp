@@ -122,6 +122,32 @@ TEST_F(CommandRunner, CutOffOutputIsKeptUpToTheLimitAndIsNoSuccess) {
   EXPECT_EQ(output->standard_output.substr(0, 4), "y\ny\n");
 }
 
+TEST_F(CommandRunner, ATimeLimitKillsTheChildWhateverItHoldsOpen) {
+  tools.write("quick", "#!/bin/sh\necho done\n", true);
+  // Still running with its streams open, and with them closed. Each writes its pid first; the
+  // limit leaves a loaded machine time for that.
+  tools.write("stuck", "#!/bin/sh\necho $$ > \"$0.pid\"\necho started\nexec sleep 300\n", true);
+  tools.write("stuck-closed", "#!/bin/sh\necho $$ > \"$0.pid\"\nexec sleep 300 >&- 2>&-\n", true);
+  for (const auto& [program, printed] :
+       std::map<std::string, std::string>{{"stuck", "started\n"}, {"stuck-closed", ""}}) {
+    auto output = run_process(program, {}, "/dev/null", std::chrono::seconds(2));
+    ASSERT_TRUE(output) << output.error();
+    EXPECT_TRUE(output->timed_out) << program;
+    EXPECT_FALSE(output->succeeded) << program;
+    EXPECT_EQ(output->exit_status, -1) << program;
+    EXPECT_EQ(output->standard_output, printed) << program;
+    std::ifstream written(tools.path() + "/" + program + ".pid");
+    pid_t pid = 0;
+    ASSERT_TRUE(written >> pid) << program;
+    EXPECT_EQ(::kill(pid, 0), -1) << program << " is still running";
+  }
+  auto quick = run_process("quick", {}, "/dev/null", std::chrono::seconds(60));
+  ASSERT_TRUE(quick) << quick.error();
+  EXPECT_TRUE(quick->succeeded);
+  EXPECT_FALSE(quick->timed_out);
+  EXPECT_EQ(quick->standard_output, "done\n");
+}
+
 // The child starts with no blocked and no ignored signal, whatever its caller blocks or ignores.
 TEST_F(CommandRunner, ChildGetsACleanSignalMaskAndDefaultDispositions) {
   auto read_status = [] {

@@ -3,8 +3,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -450,6 +452,18 @@ TEST_F(RevealLargeFile, FailuresAndUnknownIds) {
   const auto busy = reveal(ids.at("a.zip"), registry);
   ASSERT_FALSE(busy);
   EXPECT_EQ(busy.error(), "File review busy");
+}
+
+TEST_F(RevealLargeFile, AToolThatDoesNotEndIsStoppedAtTheTimeLimit) {
+  // Writes its pid, then does not end by itself. The limit leaves a loaded machine time to start.
+  use_open("echo $$ > '" + tools.path() + "/pid'\nexec /bin/sleep 300");
+  const auto late = reveal(ids.at("a.zip"), registry, std::chrono::seconds(2));
+  ASSERT_FALSE(late);
+  EXPECT_EQ(late.error(), "Finder did not show the file in time");
+  // The tool itself was killed and reaped, not left running.
+  const pid_t tool = std::stoi(read_text(tools.path() + "/pid"));
+  EXPECT_EQ(::kill(tool, 0), -1);
+  EXPECT_EQ(errno, ESRCH);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <utility>
 
 #include "test_support.h"
 
@@ -15,11 +16,20 @@ class RecordingDesk : public NoticeDesk {
   std::optional<std::string> refusal;
   std::vector<Notice> delivered;
   bool window_focused() override { return focused; }
-  Status deliver(const Notice& notice) override {
-    if (refusal) return Failure{*refusal};
+  // Answers at once, as a service that takes every notice does.
+  void deliver(const Notice& notice, DeliveryDone done) override {
+    if (refusal) {
+      unanswered.push_back(std::move(done));
+      return;
+    }
     delivered.push_back(notice);
-    return Done{};
+    done(Done{});
   }
+  // The refusals come later, as the bus's answers do.
+  void answer_refusals() {
+    for (auto& done : std::exchange(unanswered, {})) done(Failure{*refusal});
+  }
+  std::vector<DeliveryDone> unanswered;
 };
 
 constexpr uint64_t kGiB = 1024ull * 1024 * 1024;
@@ -110,8 +120,14 @@ TEST(NoticeCenter, AMissingServiceIsSaidOnceAndNothingElseHappens) {
   desk.refusal = "Orvane cannot show notifications, because no notification service answered.";
   std::ostringstream errors;
   NoticeCenter center(desk, errors);
-  for (int64_t at : {0, 60, 7200, 7260})
+  for (int64_t at : {0, 60, 7200, 7260}) {
     center.consider(sample(at, HealthState::critical), Settings{});
+    if (at == 60) {
+      EXPECT_EQ(errors.str(), "") << "said before the service answered";
+      desk.answer_refusals();
+    }
+  }
+  desk.answer_refusals();
   EXPECT_EQ(errors.str(), *desk.refusal + "\n");
 }
 

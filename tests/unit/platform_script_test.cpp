@@ -15,6 +15,10 @@ TEST(PlatformFacts, NameAndWordsAsEscapedJson) {
   EXPECT_EQ(platform_facts_json(std::nullopt, platform::words_for(platform::Layout::kMacos, "")),
             R"({"givenName":"","words":{"computer":"Mac","system":"macOS",)"
             R"("fileManager":"Finder","settings":"System Settings"}})");
+  EXPECT_EQ(platform_facts_json("Alex", words, "Orvane ended unexpectedly last time."),
+            R"({"givenName":"Alex","words":{"computer":"computer","system":"the system",)"
+            R"("fileManager":"Files","settings":"Settings"},)"
+            R"("startNotice":"Orvane ended unexpectedly last time."})");
 }
 
 TEST(PlatformFacts, OutsideTextStaysDataInTheScript) {

@@ -99,6 +99,7 @@ TEST_F(SettingsStoreTest, ChangesAreStoredAtomicallyAndStartAtLoginWritesTheLogi
   EXPECT_EQ(read_text(entry),
             "[Desktop Entry]\nType=Application\nVersion=1.4\nName=Orvane\n"
             "Comment=Shows this computer's health score in the status area\n"
+            "TryExec=/opt/My Apps/orvane$1\n"
             "Exec=\"/opt/My Apps/orvane\\\\$1\"\nIcon=orvane\nTerminal=false\nNoDisplay=true\n"
             "X-GNOME-Autostart-enabled=true\n");
   EXPECT_EQ(std::filesystem::status(home.path() + "/config/orvane/settings.json").permissions() &
@@ -140,11 +141,13 @@ TEST_F(SettingsStoreTest, ASettingsFolderThatIsALinkIsRefused) {
 
 TEST(Autostart, AProgramPathThatCannotBeWrittenIsRefused) {
   EXPECT_EQ(autostart_entry("/opt/a\nb").error(),
-            "Orvane cannot start at login from a folder whose name holds a line break.");
+            "Orvane cannot start at login from a folder whose name holds a line break or another "
+            "control character.");
   EXPECT_EQ(autostart_entry("/opt/\xff").error(),
             "Orvane cannot start at login from a folder whose name is not valid text.");
-  EXPECT_TRUE(autostart_entry("/opt/100%/orvane").value().find("Exec=\"/opt/100%%/orvane\"") !=
-              std::string::npos);
+  EXPECT_TRUE(
+      autostart_entry("/opt/100%/orvane").value().find("Exec=/usr/bin/env \"/opt/100%%/orvane\"") !=
+      std::string::npos);
 }
 
 }  // namespace

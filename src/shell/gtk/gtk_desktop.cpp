@@ -1,5 +1,9 @@
 #include "shell/gtk/gtk_desktop.h"
 
+#include <glib-unix.h>
+#include <signal.h>
+
+#include <array>
 #include <iostream>
 
 #include "history/background_sampler.h"
@@ -7,10 +11,12 @@
 #include "platform/user_folders.h"
 #include "shell/command_registry.h"
 #include "shell/embedded_files.h"
+#include "shell/gtk/display_loss.h"
 #include "shell/gtk/notifications.h"
 #include "shell/gtk/single_instance.h"
 #include "shell/history_commands.h"
 #include "shell/platform_script.h"
+#include "shell/run_marker.h"
 #include "shell/window_control.h"
 #include "today/read_today_orvane.h"
 #include "util/worker_pool.h"
@@ -19,6 +25,43 @@ namespace orvane::gtk {
 namespace {
 
 constexpr size_t kWorkerThreads = 8;
+
+// SIGTERM (the session or a service manager), SIGINT (Ctrl+C) and SIGHUP (a closed terminal) end
+// the app as Quit does. Each handler goes after its first signal, so a second one ends the
+// process at once should the clean end hang on a stuck worker.
+class EndOnSignals {
+ public:
+  explicit EndOnSignals(GtkShell& shell) {
+    for (size_t i = 0; i < kSignals.size(); ++i) {
+      sources_[i] = g_unix_signal_add(
+          kSignals[i],
+          +[](gpointer data) -> gboolean {
+            auto* slot = static_cast<Slot*>(data);
+            *slot->source = 0;
+            slot->shell->exit(0);
+            return G_SOURCE_REMOVE;
+          },
+          &slots_[i]);
+      slots_[i] = Slot{&shell, &sources_[i]};
+    }
+  }
+  ~EndOnSignals() {
+    for (guint source : sources_) {
+      if (source != 0) g_source_remove(source);
+    }
+  }
+  EndOnSignals(const EndOnSignals&) = delete;
+  EndOnSignals& operator=(const EndOnSignals&) = delete;
+
+ private:
+  static constexpr std::array<int, 3> kSignals{SIGTERM, SIGINT, SIGHUP};
+  struct Slot {
+    GtkShell* shell;
+    guint* source;
+  };
+  std::array<guint, kSignals.size()> sources_{};
+  std::array<Slot, kSignals.size()> slots_{};
+};
 
 }  // namespace
 
@@ -31,15 +74,30 @@ std::optional<int> run_desktop(ShowAtStart show, const ShellOptions& options) {
   g_set_prgname("orvane");
   g_set_application_name("Orvane");
 
-  ShellOptions with_facts = options;
-  with_facts.platform_facts = platform_facts_json(platform::given_name(), platform::words());
-  GtkShell shell(with_facts);
-  SingleInstance instance([&shell](ShowAtStart request) {
-    if (request == ShowAtStart::kToday) show_today(shell);
-    if (request == ShowAtStart::kQuickCheckin) show_quick_checkin(shell);
+  // Requests of later starts arrive on the main loop, so only once the shell below runs it.
+  GtkShell* running = nullptr;
+  SingleInstance instance([&running](ShowAtStart request) {
+    if (running == nullptr) return;
+    if (request == ShowAtStart::kToday) show_today(*running);
+    if (request == ShowAtStart::kQuickCheckin) show_quick_checkin(*running);
   });
   // A driven app runs on its own, beside any the user has open.
   if (!options.automation && !instance.claim(show)) return 0;
+
+  // From here on this process is the desktop app, and says once if the last one was killed.
+  RunMarker marker(platform::runtime_folder());
+  std::string_view notice;
+  if (marker.last_run_ended_abnormally()) {
+    notice = kEndedUnexpectedly;
+    std::cerr << notice << "\n" << std::flush;
+  }
+  ShellOptions with_facts = options;
+  with_facts.platform_facts =
+      platform_facts_json(platform::given_name(), platform::words(), notice);
+  GtkShell shell(with_facts);
+  running = &shell;
+  EndOnSignals signals(shell);
+  DisplayLossEndsCleanly display_loss(marker.folder_descriptor(), kRunMarkerName);
 
   // The pool ends first (below), finishing its units while everything they use still stands.
   std::optional<WorkerPool> pool(std::in_place, kWorkerThreads);
@@ -54,6 +112,8 @@ std::optional<int> run_desktop(ShowAtStart show, const ShellOptions& options) {
   {
     DesktopNotices notices(shell, history, settings, sampler, std::cerr);
     status = run_desktop_app(shell, dispatcher, status_image_png(), show, std::cerr);
+    // The app was asked to end (or could not start, and said why): not a crash.
+    marker.end_cleanly();
   }
   pool.reset();
   return status;

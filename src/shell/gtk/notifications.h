@@ -1,6 +1,6 @@
 #pragma once
 
-// Desktop notifications through the session's notification service (libnotify), the background
+// Desktop notifications through the session's notification service (D-Bus), the background
 // sampling timer, and the status item kept current by background samples. The decisions are the
 // core's (NoticeCenter, BackgroundSampler); this file only delivers and schedules.
 

@@ -66,7 +66,7 @@ export async function openPage(suite, options = {}) {
   if (options.platform !== undefined) {
     await page.addInitScript((platform) => {
       Object.defineProperty(window, "orvanePlatform", {
-        value: Object.freeze({ givenName: platform.givenName, words: Object.freeze({ ...platform.words }) }),
+        value: Object.freeze({ ...platform, words: Object.freeze({ ...platform.words }) }),
         enumerable: true,
       });
     }, options.platform);
