@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
 #include "large_files/review_texts.h"
+#include "large_files/trash_names.h"
 #include "platform/places.h"
 #include "platform/trash_info.h"
 #include "platform/xdg_base_dirs.h"
@@ -74,6 +76,12 @@ DesktopTrash::DesktopTrash(DesktopTrash&& other) noexcept
 DesktopTrash::~DesktopTrash() {
   if (files_ >= 0) ::close(files_);
   if (info_ >= 0) ::close(info_);
+}
+
+size_t DesktopTrash::name_limit() const {
+  const size_t records = folder_name_limit(info_);
+  const size_t suffix = platform::kTrashInfoSuffix.size();
+  return std::min(folder_name_limit(files_), records > suffix ? records - suffix : 0);
 }
 
 bool DesktopTrash::taken(const std::string& name) const {

@@ -27,6 +27,9 @@ class DesktopTrash {
   // The device the trash lies on; a file on any other cannot be moved into it.
   dev_t device() const { return device_; }
 
+  // Longest name, in bytes, that fits in files/ and leaves room for its record's suffix in info/.
+  size_t name_limit() const;
+
   // Whether something named `name` is already in files/ or has a record in info/.
   bool taken(const std::string& name) const;
 

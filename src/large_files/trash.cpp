@@ -10,6 +10,7 @@
 #include "large_files/desktop_trash.h"
 #include "large_files/review_paths.h"
 #include "large_files/review_texts.h"
+#include "large_files/trash_names.h"
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "platform/words.h"
@@ -133,12 +134,6 @@ std::string collision_sentence(uint64_t moved) {
   return "Moved " + std::to_string(moved) + " files; Trash name collision. Scan again.";
 }
 
-// The file's name in the Trash. It keeps the file's own bytes, so a name that is not UTF-8 moves
-// like any other.
-std::string trash_name(const LargeFile& file) {
-  return "Orvane-" + file.id + "-" + file.name;
-}
-
 std::string could_not_move_sentence(uint64_t moved, const LargeFile& file,
                                     const std::string& reason) {
   return "Moved " + std::to_string(moved) + " files to Trash; could not move " +
@@ -160,10 +155,11 @@ Status move_to_home_trash(const std::vector<LargeFile>& selection) {
 
   uint64_t moved = 0;
   const int trash_fd = folder.value().fd.get();
+  const size_t name_limit = folder_name_limit(trash_fd);
   for (const LargeFile& file : selection) {
     auto checked = check_unchanged(file);
     if (!checked) return Failure{changed_sentence(moved)};
-    const std::string destination = trash_name(file);
+    const std::string destination = trash_name(file.id, file.name, name_limit);
     struct stat existing {};
     if (::fstatat(trash_fd, destination.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
       return Failure{collision_sentence(moved)};
@@ -195,7 +191,7 @@ Status move_to_desktop_trash(const std::vector<LargeFile>& selection) {
   for (const LargeFile& file : selection) {
     auto checked = check_unchanged(file);
     if (!checked) return Failure{changed_sentence(moved)};
-    const std::string name = trash_name(file);
+    const std::string name = trash_name(file.id, file.name, trash.value().name_limit());
     if (trash.value().taken(name)) return Failure{collision_sentence(moved)};
     // The record first, so the file is never in the Trash without saying where it came from; it
     // is taken back when the move fails.

@@ -24,8 +24,9 @@ struct TrashSeams {
 };
 
 // Moves the files of the last scan named by `ids` into the home folder's .Trash as
-// "Orvane-{id}-{name}" after re-checking each one, and answers the sentence for the user. Holds
-// the storage lock throughout; renames only, never copies or deletes. Blocking.
+// "Orvane-{id}-{name}" (cut to the Trash's name limit: trash_names.h) after re-checking each one,
+// and answers the sentence for the user. Holds the storage lock throughout; renames only, never
+// copies or deletes. Blocking.
 Result<std::string> trash(const std::vector<std::string>& ids, const TrashSeams& seams = {});
 
 }  // namespace orvane

@@ -148,6 +148,17 @@ std::string decode_utf8_lossy(std::string_view text) {
   return out;
 }
 
+size_t utf8_cut_length(std::string_view text, size_t most) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const Sequence sequence = read_sequence(text, i);
+    const size_t step = sequence.valid ? sequence.length : 1;
+    if (i + step > most) break;
+    i += step;
+  }
+  return i;
+}
+
 std::string_view trim_unicode_space(std::string_view text) {
   while (!text.empty()) {
     const Sequence sequence = read_sequence(text, 0);

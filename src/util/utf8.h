@@ -19,6 +19,11 @@ std::string terminal_safe(std::string_view text);
 // invalid part, as decoders that never fail do it.
 std::string decode_utf8_lossy(std::string_view text);
 
+// The length of the longest start of `text` of at most `most` bytes that splits no valid UTF-8
+// sequence. Bytes of an invalid part count one by one, so text that is not UTF-8 is cut at the
+// last byte that fits, and valid text stays valid.
+size_t utf8_cut_length(std::string_view text, size_t most);
+
 // Valid UTF-8 without the Unicode white space (White_Space property) at both ends.
 std::string_view trim_unicode_space(std::string_view text);
 

@@ -5,8 +5,10 @@ Run with ORVANE_BINARY naming the program. A temporary home folder holds everyth
 home is never touched. The script starts itself again inside a private session bus
 (dbus-run-session) with that home folder, so the Trash daemon the bus starts sees it too.
 
-1. A file moved by trash_reviewed_files is listed by `gio list` with its original path, and
-   `gio trash --restore` puts it back where it was, byte for byte.
+1. Files moved by trash_reviewed_files are listed by `gio list` with their original paths, and
+   `gio trash --restore` puts them back where they were, byte for byte. Among them are names too
+   long to keep whole in the Trash (ASCII, multi-byte, not UTF-8): their names there are cut to fit
+   with the record's suffix, and they come back under their original names.
 2. A file trashed by `gio trash` is found and previewed by Empty Trash, and the run removes it
    together with its .trashinfo record.
 """
@@ -14,6 +16,7 @@ home is never touched. The script starts itself again inside a private session b
 import hashlib
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -32,8 +35,26 @@ def fail(message):
 def gio(env, *args):
     done = subprocess.run(["gio", *args], env=env, capture_output=True, timeout=60)
     if done.returncode != 0:
-        fail("gio %s failed: %s" % (" ".join(args), done.stderr.decode(errors="replace")))
-    return done.stdout.decode()
+        fail("gio %s failed: %s" % (" ".join(map(os.fsdecode, args)),
+                                    done.stderr.decode(errors="replace")))
+    return done.stdout.decode(errors="surrogateescape")  # paths may be any bytes
+
+
+def trash_listing(env):
+    """gio's view of the Trash: {uri: original path as bytes}, read back from each record.
+    gio writes a path's bytes outside printable ASCII, and the backslash, as \\xNN."""
+    items = {}
+    for line in gio(env, "list", "-u", "-a", "trash::orig-path", "trash:///").splitlines():
+        if not line:
+            continue
+        fields = line.split("\t")
+        key = "trash::orig-path="
+        paths = [field[len(key):] for field in fields if field.startswith(key)]
+        if len(paths) != 1:
+            fail("gio lists no original path for " + fields[0])
+        raw = os.fsencode(paths[0])
+        items[fields[0]] = re.sub(rb"\\x([0-9a-fA-F]{2})", lambda m: bytes([int(m[1], 16)]), raw)
+    return items
 
 
 class Session:
@@ -106,32 +127,56 @@ def inner():
     home = env["HOME"]
     trash = os.path.join(env["XDG_DATA_HOME"], "Trash")
     # 1. Moved by Orvane, listed and restored by gio.
-    original = os.path.join(home, "Downloads", "Big file 100% #1.iso")
-    make_file(original, 11 * 1048576, MONTH)
-    before = digest(original)
-    mtime_before = os.stat(original).st_mtime_ns
+    downloads = os.path.join(os.fsencode(home), b"Downloads")
+    original = os.path.join(downloads, b"Big file 100% #1.iso")
+    long_names = [
+        b"y" * 246 + b".iso",
+        "\u20ac".encode() * 80 + b".iso",
+        b"r\xe9sum\xe9 " * 35 + b".pdf",
+    ]
+    originals = [original] + [os.path.join(downloads, name) for name in long_names]
+    before = {}
+    for path in originals:
+        make_file(path, 11 * 1048576, MONTH)
+        before[path] = (digest(path), os.stat(path).st_mtime_ns)
     orvane = Session(env)
     scan = orvane.ask("scan_large_files")
-    ids = [f["id"] for f in scan["files"] if f["path"] == original]
-    if not ids:
-        fail("the scan did not find %s: %s" % (original, scan))
-    moved = orvane.ask("trash_reviewed_files", {"ids": ids})
+    # The home folder is the test's own: everything the scan found was made above.
+    if len(scan["files"]) != len(originals):
+        fail("the scan found %d files, not %d: %s" % (len(scan["files"]), len(originals), scan))
+    ids = {f["id"]: f["name"] for f in scan["files"]}
+    moved = orvane.ask("trash_reviewed_files", {"ids": list(ids)})
     orvane.close()
-    if not moved.startswith("Moved 1 files to Trash."):
+    if not moved.startswith("Moved %d files to Trash." % len(originals)):
         fail("unexpected answer: " + moved)
-    if os.path.exists(original):
-        fail("the file is still at its place after the move")
-    listing = gio(env, "list", "-a", "trash::orig-path", "trash:///")
-    if ("trash::orig-path=" + original) not in listing:
-        fail("gio does not list the original path:\n" + listing)
-    uris = [line for line in gio(env, "list", "-u", "trash:///").splitlines() if line]
-    if len(uris) != 1:
-        fail("gio lists %d items in the Trash: %s" % (len(uris), uris))
-    gio(env, "trash", "--restore", uris[0])
-    if not os.path.isfile(original) or digest(original) != before:
-        fail("gio did not restore the file unchanged")
-    if os.stat(original).st_mtime_ns != mtime_before:
-        fail("the restored file's time changed")
+    for path in originals:
+        if os.path.lexists(path):
+            fail("%r is still at its place after the move" % path)
+    trashed = os.listdir(os.path.join(os.fsencode(trash), b"files"))
+    limit = os.pathconf(os.path.join(trash, "info"), "PC_NAME_MAX")
+    for name in trashed:
+        if len(name) + len(b".trashinfo") > limit:
+            fail("%r does not leave room for its record" % name)
+    whole = [("Orvane-%s-%s" % (i, n)).encode() for i, n in ids.items()]
+    cut = [name for name in trashed if name not in whole]
+    if len(cut) != len(long_names):
+        fail("expected %d cut names in the Trash, found %r" % (len(long_names), cut))
+    listed = trash_listing(env)
+    if sorted(listed.values()) != sorted(originals):
+        fail("gio lists these original paths: %r" % sorted(listed.values()))
+    for uri, path in listed.items():
+        if path.isascii():
+            gio(env, "trash", "--restore", uri)
+        else:
+            # gio's own --restore (GLib 2.74) puts any name with bytes outside ASCII back under its
+            # escaped text ("caf\xc3\xa9"), even for what gio trashed itself: such items go
+            # back through the Trash with gio move, to the path gio read from the record.
+            gio(env, "move", uri, path)
+    for path in originals:
+        if not os.path.isfile(path) or digest(path) != before[path][0]:
+            fail("gio did not restore %r unchanged" % path)
+        if os.stat(path).st_mtime_ns != before[path][1]:
+            fail("the restored file's time changed: %r" % path)
     if os.listdir(os.path.join(trash, "files")) or os.listdir(os.path.join(trash, "info")):
         fail("the Trash is not empty after the restore")
 

@@ -3,7 +3,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -257,18 +259,64 @@ TEST_F(TrashReviewedFiles, ANameAlreadyInTheTrashStopsTheMove) {
   EXPECT_EQ(registry_size(), 4u);
 }
 
+// Makes one file impossible to rename for this process, until the object goes: the superuser
+// meets an immutable file, anyone else a folder without write permission. The sentence the system
+// gives is kept for the test to expect.
+class Unmovable {
+ public:
+  explicit Unmovable(const std::string& path) : path_(path) {
+    if (::geteuid() != 0) {
+      folder_ = std::filesystem::path(path).parent_path();
+      held_ = ::chmod(folder_.c_str(), 0500) == 0;
+      reason_ = std::strerror(EACCES);
+      return;
+    }
+    held_ = set_immutable(true);
+    reason_ = std::strerror(EPERM);
+  }
+  ~Unmovable() {
+    if (!held_) return;
+    if (folder_.empty()) {
+      (void)set_immutable(false);
+    } else {
+      (void)::chmod(folder_.c_str(), 0755);
+    }
+  }
+  Unmovable(const Unmovable&) = delete;
+  Unmovable& operator=(const Unmovable&) = delete;
+  bool held() const { return held_; }
+  const std::string& reason() const { return reason_; }
+
+ private:
+  bool set_immutable(bool on) const {
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+      flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+      done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+  }
+
+  std::string path_;
+  std::string folder_;
+  bool held_ = false;
+  std::string reason_;
+};
+
 TEST_F(TrashReviewedFiles, ASecondOfThreeThatCannotMoveLeavesTheFirstInTheTrash) {
-  // A name that fits the folder but not the Trash once "Orvane-{id}-" is put in front of it:
-  // renaming fails even for the superuser.
-  const std::string long_name = std::string(240, 'x') + ".iso";
-  home.file("Downloads/" + long_name, 15 * kMiB);
+  home.file("Downloads/held/stuck.iso", 15 * kMiB);
   rescan();
-  const auto result = move({"a.zip", long_name, "b.dmg"});
+  const Unmovable stuck(home.at("Downloads/held/stuck.iso"));
+  if (!stuck.held()) GTEST_SKIP() << "cannot make a file unmovable here";
+  const auto result = move({"a.zip", "stuck.iso", "b.dmg"});
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(),
-            "Moved 1 files to Trash; could not move " + long_name + ": File name too long");
+  EXPECT_EQ(result.error(), "Moved 1 files to Trash; could not move stuck.iso: " + stuck.reason());
   EXPECT_TRUE(exists(in_trash("a.zip")));
-  EXPECT_TRUE(exists(home.at("Downloads/" + long_name)));
+  EXPECT_TRUE(exists(home.at("Downloads/held/stuck.iso")));
   EXPECT_TRUE(exists(home.at("Downloads/b.dmg")));
   EXPECT_EQ(registry_size(), 5u);
 }

@@ -165,7 +165,7 @@ TEST(ReviewSession, ScanRevealMoveAndEveryRefusal) {
   EXPECT_EQ(rescanned["ok"]["files"].size(), 3u) << rescanned;
 }
 
-TEST(ReviewSession, OpenFilesRedirectedTrashCollisionsAndAFailedMove) {
+TEST(ReviewSession, OpenFilesRedirectedTrashCollisionsAndALongName) {
   ReviewHome home;
   home.folder("elsewhere");
   home.link(home.at("elsewhere"), ".Trash");
@@ -204,11 +204,13 @@ TEST(ReviewSession, OpenFilesRedirectedTrashCollisionsAndAFailedMove) {
   EXPECT_TRUE(exists(home.at(".Trash/Orvane-" + ids.at("one.zip") + "-one.zip")));
   EXPECT_TRUE(exists(home.at("Downloads/two.zip")));
 
-  // The review was kept after the partial move, so the remaining ids still work.
+  // The review was kept after the partial move, so the remaining ids still work; a name too long
+  // to keep whole in the Trash moves under a cut one.
   EXPECT_EQ(move({"three.zip", long_name, "two.zip"}),
-            error("Moved 1 files to Trash; could not move " + long_name + ": File name too long"));
+            error("Moved 2 files; Trash name collision. Scan again."));
   EXPECT_TRUE(exists(home.at(".Trash/Orvane-" + ids.at("three.zip") + "-three.zip")));
-  EXPECT_TRUE(exists(home.at("Downloads/" + long_name)));
+  EXPECT_FALSE(exists(home.at("Downloads/" + long_name)));
+  EXPECT_TRUE(exists(home.at("Downloads/two.zip")));
 }
 
 TEST(ReviewSession, RecoveryCheckFromRecordedTools) {
