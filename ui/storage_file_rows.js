@@ -1,5 +1,6 @@
 // Markup of one reviewed file in the large-file panel. Names, paths and guidance come from the
 // file system and are escaped.
+import { REVEAL_ICON } from "./icons.js";
 import { words } from "./platform.js";
 import { byteText, escapeHtml } from "./shared.js";
 
@@ -14,6 +15,7 @@ function modifiedDate(seconds) {
 export function fileRowHtml(file, selected, busy) {
   const id = escapeHtml(file.id);
   const disabled = file.canTrash !== true || busy;
+  const reveal = escapeHtml(`Show in ${words.fileManager}`);
   // The label wraps its checkbox: one element less per row than a separate head, and no ids.
   return (
     `<label class="large-file-head">` +
@@ -22,6 +24,6 @@ export function fileRowHtml(file, selected, busy) {
     `<p class="large-file-meta">${escapeHtml(`${file.category} · ${file.owner} · Modified ${modifiedDate(file.modified)}`)}</p>` +
     `<p class="large-file-path">${escapeHtml(file.path)}</p>` +
     `<p class="large-file-guidance">${escapeHtml(file.guidance)}</p>` +
-    `<button type="button" class="button secondary-button" data-reveal-file="${id}">${escapeHtml(`Show in ${words.fileManager}`)}</button>`
+    `<button type="button" class="icon-button" data-reveal-file="${id}" title="${reveal}">${REVEAL_ICON}<span class="visually-hidden">${reveal}</span></button>`
   );
 }

@@ -205,7 +205,7 @@ describe("settings", () => {
     await page.waitForSelector("dialog.action-confirmation", { state: "detached" });
     assert.equal((await bridge.calls("clear_history")).length, 0);
     await page.click("#clear-history-button");
-    await page.click("dialog.action-confirmation .primary-button");
+    await page.click("dialog.action-confirmation .danger-button");
     await page.waitForSelector(".settings-message");
     assert.equal(await page.textContent(".settings-message"), "History cleared.");
     assert.deepEqual((await bridge.calls("clear_history")).map((call) => call.args), [{}]);
