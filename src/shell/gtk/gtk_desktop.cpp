@@ -6,6 +6,7 @@
 #include "platform/account_name.h"
 #include "platform/user_folders.h"
 #include "shell/command_registry.h"
+#include "shell/gtk/color_scheme_follower.h"
 #include "shell/embedded_files.h"
 #include "shell/gtk/notifications.h"
 #include "shell/gtk/single_instance.h"
@@ -30,6 +31,7 @@ std::optional<int> run_desktop(ShowAtStart show, const ShellOptions& options) {
   if (!gtk_init_check(nullptr, nullptr)) return std::nullopt;
   g_set_prgname("orvane");
   g_set_application_name("Orvane");
+  ColorSchemeFollower color_scheme;
 
   ShellOptions with_facts = options;
   with_facts.platform_facts = platform_facts_json(platform::given_name(), platform::words());
