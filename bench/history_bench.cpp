@@ -97,6 +97,40 @@ void BM_GetHistory30Days(benchmark::State& state) {
 }
 BENCHMARK(BM_GetHistory30Days)->Unit(benchmark::kMillisecond);
 
+// get_history for hours=720 with bucketMinutes=90, as the page's 30-day chart asks: SQLite groups
+// the rows into at most 500 spans and only those are written.
+void BM_GetHistoryBuckets30Days(benchmark::State& state) {
+  const std::string folder = scratch_folder() + "/orvane";
+  const int64_t now = 1'700'000'000;
+  {
+    std::filesystem::create_directories(folder);
+    auto store = HistoryStore::open(folder + "/history.sqlite3");
+    if (!store) std::abort();
+    for (int i = 0; i < 8640; ++i)
+      (void)store.value()->append(sample_row(now - 8640 * 300 + i * 300));
+  }
+  WorkerPool pool(1);
+  std::ostringstream errors;
+  History history(folder, pool, errors, [now] { return now; });
+  size_t bytes = 0;
+  size_t points = 0;
+  for (auto _ : state) {
+    auto buckets = history.buckets(kMaxHistoryHours, 90 * 60);
+    if (!buckets) {
+      state.SkipWithError(buckets.error().c_str());
+      break;
+    }
+    points = buckets.value().size();
+    if (points == 0 || points > kMaxHistoryBuckets + 1) state.SkipWithError("wrong span count");
+    bytes = history_buckets_json(buckets.value()).size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["answer_bytes"] = static_cast<double>(bytes);
+  state.counters["points"] = static_cast<double>(points);
+  std::filesystem::remove_all(std::filesystem::path(folder).parent_path());
+}
+BENCHMARK(BM_GetHistoryBuckets30Days)->Unit(benchmark::kMillisecond);
+
 // The two halves of it: reading the rows, and writing their JSON.
 void BM_ReadRows30Days(benchmark::State& state) {
   const std::string folder = scratch_folder();

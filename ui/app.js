@@ -19,7 +19,7 @@ import {
   setRenderHandler,
 } from "./shared.js";
 import { todayClickHandlers, renderToday } from "./today_view.js";
-import { historyState, loadHistory } from "./history_chart.js";
+import { chooseHistoryRange, historyKeyHandler, historyPointerHandler, historyState, loadHistory } from "./history_chart.js";
 import { applyView } from "./render.js";
 import {
   loadSettings,
@@ -172,6 +172,7 @@ const clickHandlers = [
 const changeHandlers = [
   ["#settings-form", (form, event) => noteSettingsInput(event.target)],
   ...largeFileChangeHandlers(requestRender),
+  ['input[name="history-range"]', (input) => chooseHistoryRange(input.value, requestRender)],
 ];
 const toggleHandlers = largeFileToggleHandlers();
 
@@ -194,6 +195,15 @@ root.addEventListener("submit", (event) => {
   void submitSettings(event.target, requestRender);
 });
 root.addEventListener("change", (event) => dispatch(changeHandlers, event));
+// The history chart is read point by point with the keys while focused, or under the pointer.
+root.addEventListener("keydown", (event) => {
+  const plot = event.target instanceof Element ? event.target.closest(".history-plot") : null;
+  if (plot && !event.altKey && !event.ctrlKey && !event.metaKey) historyKeyHandler(plot, event, requestRender);
+});
+root.addEventListener("pointermove", (event) => {
+  const plot = event.target instanceof Element ? event.target.closest(".history-plot") : null;
+  if (plot) historyPointerHandler(plot, event, pageState.report, requestRender);
+});
 // "toggle" does not bubble; the root hears it while it is captured on the way down.
 root.addEventListener("toggle", (event) => {
   if (event.target instanceof HTMLDetailsElement) {

@@ -2,6 +2,7 @@
 // the selection to Trash, reveal a file. Owns the storage review state; the busy flag and the
 // status line are shared with the recovery-check panel.
 import { heldBackAttributes, scanHeldBack } from "./long_work.js";
+import { REMOVE_ICON } from "./icons.js";
 import { words } from "./platform.js";
 import { asRegion, regionMarker, writeRegion } from "./render.js";
 import { byteText, confirmAction, escapeHtml, failureText, invoke, isObject } from "./shared.js";
@@ -159,7 +160,7 @@ function resultsHtml(scan) {
     `<button type="button" id="clear-file-selection" class="button secondary-button"${disabledAttr(reviewState.selection.size === 0 || busy)}>Clear selection</button>` +
     `</div>` +
     `<p class="large-file-selection" role="status">${escapeHtml(selectionLine)}</p>` +
-    `<button type="button" id="trash-large-files" class="button primary-button"${disabledAttr(reviewState.selection.size === 0 || busy)}>Move selected to Trash…</button>` +
+    `<button type="button" id="trash-large-files" class="button danger-button"${disabledAttr(reviewState.selection.size === 0 || busy)}>${REMOVE_ICON}Move selected to Trash…</button>` +
     `</div>`;
   return (
     asRegion("large-file-controls", controls) +
@@ -295,7 +296,7 @@ async function moveToTrash(rerender) {
   rerender();
   let approved = false;
   try {
-    approved = await confirmAction(moveQuestion(files));
+    approved = await confirmAction(moveQuestion(files), { destructive: true });
   } catch {
     approved = false;
   }

@@ -22,6 +22,7 @@ import {
 } from "./mission_texts.js";
 import { missionTileHtml, previewPanelHtml, resultPanelHtml } from "./mission_panels.js";
 import { heldBackAttributes, longWork, missionRunHeldBack } from "./long_work.js";
+import { REMOVE_ICON } from "./icons.js";
 import { words } from "./platform.js";
 import { appendMissionEvent, missionEvent, missionsSnoozed, snoozeMissions } from "./mission_persistence.js";
 
@@ -178,9 +179,9 @@ function actionRowHtml(action) {
     (running ? `<progress class="mission-progress" aria-label="Cleaning"></progress>` : "") +
     `</div>` +
     `<div class="storage-action-controls">` +
-    `<button type="button" class="button primary-button" data-mission-run="${escapeHtml(id)}"` +
+    `<button type="button" class="button danger-button" data-mission-run="${escapeHtml(id)}"` +
     `${heldBackAttributes(runHeld, runDisabled, escapeHtml)}>` +
-    `${escapeHtml(runButtonLabel(action, status))}</button>` +
+    `${REMOVE_ICON}${escapeHtml(runButtonLabel(action, status))}</button>` +
     `<button type="button" class="button disclosure-button" data-mission-toggle-details="${escapeHtml(id)}"` +
     ` aria-expanded="${previewOpen ? "true" : "false"}" aria-label="${escapeHtml(`${toggleWord} for ${title}`)}"` +
     `${heldBackAttributes(waiting, ownRequest !== undefined, escapeHtml)}>` +
@@ -370,7 +371,7 @@ async function runAction(actionId, rerender) {
     return;
   }
   if (!isLatest(actionId, request)) return;
-  if (!(await confirmAction(confirmationText(label, preview)))) {
+  if (!(await confirmAction(confirmationText(label, preview), { destructive: true }))) {
     endRequest(actionId, request);
     if (mayOpenDetail(request)) {
       missionState.detail = { kind: "preview", actionId, value: preview, request };

@@ -5,6 +5,7 @@ import { checkHeldBack, heldBackAttributes } from "./long_work.js";
 import { words } from "./platform.js";
 import { byteText, escapeHtml, failureText, invoke, isObject, signedByteText } from "./shared.js";
 import { setStorageStatus, storageShared } from "./storage_status.js";
+import { preciseTimeText } from "./time_format.js";
 
 // A fall of more than this many CPU percentage points counts as a clear fall.
 const CLEAR_FALL_POINTS = 5;
@@ -14,14 +15,11 @@ const recoveryState = {
   previous: null,
 };
 
-// One formatter for every render; toLocaleTimeString builds a new one per call.
-const TIME_OF_DAY = new Intl.DateTimeFormat([], { hour: "2-digit", minute: "2-digit", second: "2-digit" });
-
 // "Unix 1700000000" → the local time of day of that instant.
 function measuredTime(collectedAt) {
   const match = /^Unix\s+(\d+)/.exec(String(collectedAt ?? ""));
   if (!match) return String(collectedAt ?? "");
-  return TIME_OF_DAY.format(new Date(Number(match[1]) * 1000));
+  return preciseTimeText(Number(match[1]));
 }
 
 // Whole-number text; "-0" would read oddly, so a rounded zero is always "0".

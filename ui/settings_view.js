@@ -190,7 +190,7 @@ export async function submitSettings(form, render) {
 
 async function clearHistory(render) {
   if (settingsState.busy) return;
-  if (!(await confirmAction(CLEAR_QUESTION))) return;
+  if (!(await confirmAction(CLEAR_QUESTION, { destructive: true }))) return;
   settingsState.busy = true;
   settingsState.message = "";
   settingsState.error = "";

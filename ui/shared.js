@@ -2,6 +2,8 @@
 // care message and the one confirmation dialog. Views import from here; app.js registers the
 // refresh and render implementations so that no module imports app.js.
 
+import { REMOVE_ICON } from "./icons.js";
+
 // The page state for the life of the page. The mission and storage-review modules keep their own
 // parts of the state in their modules.
 export const pageState = {
@@ -122,7 +124,8 @@ export function requestRefresh({ keepExisting = false, quiet = false } = {}) {
 
 // The one modal confirmation. Resolves true only when the user chose Continue; a second request
 // while one is open, Escape, or a dialog that cannot be shown answer false.
-export function confirmAction(question) {
+// A `destructive` question gets the destructive Continue button.
+export function confirmAction(question, { destructive = false } = {}) {
   if (pageState.confirmationOpen) return Promise.resolve(false);
   pageState.confirmationOpen = true;
 
@@ -144,8 +147,9 @@ export function confirmAction(question) {
   cancel.autofocus = true;
   const proceed = document.createElement("button");
   proceed.type = "button";
-  proceed.className = "button primary-button";
-  proceed.textContent = "Continue";
+  proceed.className = destructive ? "button danger-button" : "button primary-button";
+  if (destructive) proceed.insertAdjacentHTML("afterbegin", REMOVE_ICON);
+  proceed.append("Continue");
   buttons.append(cancel, proceed);
   dialog.append(heading, details, buttons);
 

@@ -209,6 +209,18 @@ Result<std::vector<HistoryRow>> History::rows(int hours) {
   return rows;
 }
 
+Result<std::vector<HistoryBucket>> History::buckets(int hours, int64_t bucket_seconds) {
+  std::lock_guard file(shared_->file_mutex);
+  HistoryStore* store = shared_->open_locked();
+  if (store == nullptr) return Failure{*shared_->current_paused()};
+  if (auto paused = shared_->current_paused()) return Failure{*paused};
+  const int64_t range = int64_t{hours} * 3600;
+  auto buckets =
+      store->buckets_since(shared_->clock() - range, history_bucket_seconds(range, bucket_seconds));
+  if (!buckets) shared_->failed_locked(buckets.error());
+  return buckets;
+}
+
 Status History::clear() {
   std::lock_guard file(shared_->file_mutex);
   HistoryStore* store = shared_->open_locked();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "history/history_bucket.h"
 #include "history/history_row.h"
 #include "history/notices.h"
 #include "models/today_orvane.h"
@@ -57,6 +58,9 @@ class History {
 
   // Rows of the last `hours` hours, oldest first. Blocking; the paused sentence while paused.
   Result<std::vector<HistoryRow>> rows(int hours);
+  // The last `hours` hours in spans of at least `bucket_seconds`, widened to at most
+  // kMaxHistoryBuckets spans. Blocking; the paused sentence while paused.
+  Result<std::vector<HistoryBucket>> buckets(int hours, int64_t bucket_seconds);
   // Removes every row; a damaged file is replaced by a new one. Blocking.
   Status clear();
 

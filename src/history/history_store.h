@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "history/history_bucket.h"
 #include "history/history_row.h"
 #include "util/result.h"
 
@@ -39,6 +40,9 @@ class HistoryStore {
   Status clear();
   // The lowest score at or after `since`, or none without rows.
   Result<std::optional<uint8_t>> lowest_since(int64_t since);
+  // Rows at or after `since` grouped into spans of `bucket_seconds`, oldest first; the first
+  // kMaxHistoryBuckets + 1 spans only (history_bucket.cpp).
+  Result<std::vector<HistoryBucket>> buckets_since(int64_t since, int64_t bucket_seconds);
 
  private:
   explicit HistoryStore(sqlite3* db) : db_(db) {}

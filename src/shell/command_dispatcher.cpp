@@ -27,6 +27,12 @@ bool fits(ArgumentType type, const nlohmann::json& value) {
       if (value.is_number_integer())
         return value.get<int64_t>() >= 1 && value.get<int64_t>() <= 720;
       return false;
+    case ArgumentType::kMinutes:
+      if (value.is_number_unsigned())
+        return value.get<uint64_t>() >= 1 && value.get<uint64_t>() <= 1440;
+      if (value.is_number_integer())
+        return value.get<int64_t>() >= 1 && value.get<int64_t>() <= 1440;
+      return false;
     case ArgumentType::kObject:
       return value.is_object();
   }
@@ -43,6 +49,8 @@ std::string_view describe(ArgumentType type) {
       return "a whole number from 0 to 255";
     case ArgumentType::kHours:
       return "a whole number of hours from 1 to 720";
+    case ArgumentType::kMinutes:
+      return "a whole number of minutes from 1 to 1440";
     case ArgumentType::kObject:
       return "a JSON object";
   }
@@ -60,6 +68,7 @@ std::optional<std::string> check_arguments(const CommandSpec& spec,
     const std::string key(argument.key);
     auto found = arguments.find(key);
     if (found == arguments.end()) {
+      if (argument.optional) continue;
       return "Command " + command + " is missing the argument \"" + key + "\".";
     }
     if (!fits(argument.type, *found)) {

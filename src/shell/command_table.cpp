@@ -16,7 +16,9 @@ constexpr std::array kCareAction{ArgumentSpec{"actionKind", ArgumentType::kStrin
                                  ArgumentSpec{"target", ArgumentType::kString}};
 constexpr std::array kActionId{ArgumentSpec{"actionId", ArgumentType::kString}};
 constexpr std::array kQuery{ArgumentSpec{"query", ArgumentType::kString}};
-constexpr std::array kHours{ArgumentSpec{"hours", ArgumentType::kHours}};
+// Without bucketMinutes the answer is every row; with it, spans with their lowest and mean score.
+constexpr std::array kHistory{ArgumentSpec{"hours", ArgumentType::kHours},
+                              ArgumentSpec{"bucketMinutes", ArgumentType::kMinutes, true}};
 constexpr std::array kSettings{ArgumentSpec{"settings", ArgumentType::kObject}};
 
 constexpr auto kMain = RunsOn::kMainThread;
@@ -44,7 +46,7 @@ constexpr std::array kRows{
     CommandSpec{"explain_mission_action", kActionId, kWorker, kReads},
     CommandSpec{"run_mission_action", kActionId, kWorker, kChanges},
     CommandSpec{"route_ask_orvane", kQuery, kMain, kReads},
-    CommandSpec{"get_history", kHours, kWorker, kReads},
+    CommandSpec{"get_history", kHistory, kWorker, kReads},
     CommandSpec{"get_settings", kNoArguments, kWorker, kReads},
     CommandSpec{"set_settings", kSettings, kWorker, kChanges},
     CommandSpec{"clear_history", kNoArguments, kWorker, kChanges},

@@ -8,14 +8,16 @@ namespace orvane {
 enum class ArgumentType {
   kString,
   kStringArray,
-  kScore,   // a JSON integer from 0 to 255
-  kHours,   // a JSON integer from 1 to 720
-  kObject,  // a JSON object, checked further by the command
+  kScore,    // a JSON integer from 0 to 255
+  kHours,    // a JSON integer from 1 to 720
+  kMinutes,  // a JSON integer from 1 to 1440
+  kObject,   // a JSON object, checked further by the command
 };
 
 struct ArgumentSpec {
   std::string_view key;
   ArgumentType type;
+  bool optional = false;  // may be left out; when given it must fit `type`
 };
 
 enum class RunsOn { kMainThread, kWorkerPool };

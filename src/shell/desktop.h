@@ -17,6 +17,14 @@ struct ScreenArea {
   int height = 0;
 };
 
+// What the window manager draws around a window's content (title bar, borders), in logical points.
+struct FrameExtents {
+  int left = 0;
+  int right = 0;
+  int top = 0;
+  int bottom = 0;
+};
+
 class AppWindow {
  public:
   virtual ~AppWindow() = default;
@@ -30,6 +38,14 @@ class AppWindow {
   // The usable part of the monitor the window is on (without panels), in logical points; none
   // when it cannot be known.
   virtual std::optional<ScreenArea> work_area() = 0;
+  // The decorations around the content, once the window manager has said what it draws; none
+  // before the window was first shown, or where nobody says (a compositor that keeps it private).
+  virtual std::optional<FrameExtents> frame_extents() = 0;
+  // The frame's place and size on the screen, decorations included; none when not shown or when
+  // the window system keeps positions to itself (Wayland).
+  virtual std::optional<ScreenArea> frame() = 0;
+  // Moves the frame's top left corner to (x, y).
+  virtual Status move(int x, int y) = 0;
 };
 
 class StatusItem {

@@ -7,7 +7,13 @@ namespace orvane {
 void register_history_commands(CommandDispatcher& dispatcher, History& history,
                                SettingsStore& settings) {
   dispatcher.register_operation("get_history", [&history](const nlohmann::json& args) {
-    auto rows = history.rows(args["hours"].get<int>());
+    const int hours = args["hours"].get<int>();
+    if (auto bucket = args.find("bucketMinutes"); bucket != args.end()) {
+      auto buckets = history.buckets(hours, bucket->get<int64_t>() * 60);
+      if (!buckets) return CommandAnswer(Failure{buckets.error()});
+      return CommandAnswer(history_buckets_json(buckets.value()));
+    }
+    auto rows = history.rows(hours);
     if (!rows) return CommandAnswer(Failure{rows.error()});
     return CommandAnswer(history_rows_json(rows.value()));
   });

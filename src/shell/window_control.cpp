@@ -9,12 +9,8 @@ namespace {
 void show_at(Desktop& desktop, const WindowSize& wanted, std::string_view event) {
   AppWindow* window = desktop.find_window(kMainWindowLabel);
   if (window == nullptr) return;
-  const std::optional<ScreenArea> area = window->work_area();
-  const WindowSize size = area ? fit_to_area(wanted, *area) : wanted;
-  // The minimum goes first so that shrinking and growing both work from any current size.
   // Every step is best effort; their outcomes are deliberately ignored.
-  (void)window->set_min_size(size.min_width, size.min_height);
-  (void)window->set_size(size.width, size.height);
+  fit_window(*window, wanted);
   (void)window->show();
   (void)window->unminimize();
   (void)window->focus();
@@ -34,6 +30,38 @@ WindowSize fit_to_area(const WindowSize& size, const ScreenArea& area) {
   if (area.width <= 0 || area.height <= 0) return size;
   return {std::min(size.min_width, area.width), std::min(size.min_height, area.height),
           std::min(size.width, area.width), std::min(size.height, area.height)};
+}
+
+ScreenArea content_area(const ScreenArea& area, const FrameExtents& frame) {
+  return {area.x + frame.left, area.y + frame.top, area.width - frame.left - frame.right,
+          area.height - frame.top - frame.bottom};
+}
+
+void fit_window(AppWindow& window, const WindowSize& wanted) {
+  const std::optional<ScreenArea> area = window.work_area();
+  const FrameExtents frame = window.frame_extents().value_or(kAssumedFrame);
+  const WindowSize size = area ? fit_to_area(wanted, content_area(*area, frame)) : wanted;
+  // The minimum goes first so that shrinking and growing both work from any current size.
+  (void)window.set_min_size(size.min_width, size.min_height);
+  (void)window.set_size(size.width, size.height);
+  const std::optional<ScreenArea> shown = window.frame();
+  if (!area || !shown) return;
+  const ScreenArea outer{shown->x, shown->y, size.width + frame.left + frame.right,
+                         size.height + frame.top + frame.bottom};
+  const ScreenArea placed = keep_inside(outer, *area);
+  if (placed.x != shown->x || placed.y != shown->y) (void)window.move(placed.x, placed.y);
+}
+
+bool keep_window_inside(AppWindow& window, const WindowSize& wanted) {
+  const std::optional<ScreenArea> area = window.work_area();
+  const std::optional<ScreenArea> shown = window.frame();
+  if (!area || !shown || area->width <= 0 || area->height <= 0) return false;
+  const bool inside = shown->x >= area->x && shown->y >= area->y &&
+                      shown->x + shown->width <= area->x + area->width &&
+                      shown->y + shown->height <= area->y + area->height;
+  if (inside) return false;
+  fit_window(window, wanted);
+  return true;
 }
 
 ScreenArea keep_inside(const ScreenArea& window, const ScreenArea& area) {

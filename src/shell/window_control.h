@@ -22,8 +22,25 @@ struct WindowSize {
 inline constexpr WindowSize kTodaySize{900, 600, 1180, 820};
 inline constexpr WindowSize kQuickCheckinSize{360, 480, 440, 560};
 
+// Decorations assumed until the window manager says what it draws: a title bar of a large theme
+// at scale 1 and thin borders. Too much only makes the first show a little smaller than it might
+// be.
+inline constexpr FrameExtents kAssumedFrame{4, 4, 40, 4};
+
 // `size` made to fit `area`: neither the minimum nor the size is larger than the area.
 WindowSize fit_to_area(const WindowSize& size, const ScreenArea& area);
+
+// The part of `area` left for the content of a window framed by `frame`.
+ScreenArea content_area(const ScreenArea& area, const FrameExtents& frame);
+
+// Sizes the window's content to `wanted`, cut down so that content and decorations fit the work
+// area, and moves a shown window's frame back inside the area when it reaches past it. Runs at
+// every show and whenever the window's size, its monitor or the monitors change.
+void fit_window(AppWindow& window, const WindowSize& wanted);
+
+// The same for a shown window whose frame no longer lies inside its work area (it grew, its monitor
+// changed, the panels changed); a window inside it is left alone. Whether it acted.
+bool keep_window_inside(AppWindow& window, const WindowSize& wanted);
 
 // Where a window at (x, y) of `width` x `height` goes so that it lies inside `area`; it moves only
 // as far as it must, and its top left corner stays inside the area.

@@ -16,7 +16,9 @@ after(async () => {
 
 const report = loadFixture("today_healthy");
 const NOW = Number(report.collectedAt.replace("Unix ", ""));
-const clock = (seconds) => new Date(seconds * 1000).toISOString().slice(11, 16);
+// The page's own way of writing a time: its locale's, in its time zone.
+const clock = (page, seconds) =>
+  page.evaluate((at) => new Intl.DateTimeFormat(undefined, { hour: "numeric", minute: "2-digit" }).format(new Date(at * 1000)), seconds);
 
 function row(at, systemScore, domains = {}) {
   return {
@@ -61,7 +63,7 @@ describe("history in the Today view", () => {
     await page.waitForSelector(".history-panel .history-summary");
     assert.equal(
       await page.textContent(".history-summary"),
-      `Lowest 41 at ${clock(NOW - 2 * 3600 - 2400)}, now ${report.systemScore}`,
+      `Lowest 41 at ${await clock(page, NOW - 2 * 3600 - 2400)}, now ${report.systemScore}`,
     );
     assert.equal(await page.getAttribute(".history-chart", "aria-hidden"), "true");
     const lines = await page.$$eval(".history-chart polyline", (all) =>
@@ -200,7 +202,7 @@ describe("settings", () => {
     await page.waitForSelector("dialog.action-confirmation", { state: "detached" });
     assert.equal((await bridge.calls("clear_history")).length, 0);
     await page.click("#clear-history-button");
-    await page.click("dialog.action-confirmation .primary-button");
+    await page.click("dialog.action-confirmation .danger-button");
     await page.waitForSelector(".settings-message");
     assert.equal(await page.textContent(".settings-message"), "History cleared.");
     assert.deepEqual((await bridge.calls("clear_history")).map((call) => call.args), [{}]);

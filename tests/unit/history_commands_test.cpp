@@ -68,6 +68,46 @@ TEST_F(HistoryCommands, GetHistoryAnswersTheRecordedRowsAndClearHistoryEmptiesTh
   EXPECT_EQ(call_and_wait(dispatcher, "get_history", json{{"hours", 720}}).value(), "[]");
 }
 
+TEST_F(HistoryCommands, GetHistoryWithBucketMinutesAnswersSpansWithLowestAndMean) {
+  const int64_t hour_start = (seconds_now() - 5 * 3600) / 3600 * 3600;
+  for (auto [offset, score] : {std::pair{60, 80}, {600, 38}, {1200, 62}, {3600 + 60, 50}}) {
+    ASSERT_TRUE(history.record_and_wait(report_scoring(score, hour_start + offset)));
+  }
+  auto spans = call_and_wait(dispatcher, "get_history", json{{"hours", 24}, {"bucketMinutes", 60}});
+  ASSERT_TRUE(spans) << spans.error();
+  EXPECT_EQ(json::parse(spans.value()),
+            json::parse("[{\"at\":" + std::to_string(hour_start) +
+                        ",\"lowest\":38,\"mean\":60,\"samples\":3},{\"at\":" +
+                        std::to_string(hour_start + 3600) +
+                        ",\"lowest\":50,\"mean\":50,\"samples\":1}]"));
+  // Without a span the answer is the rows themselves, as before.
+  EXPECT_EQ(json::parse(call_and_wait(dispatcher, "get_history", json{{"hours", 24}}).value())
+                .at(1)["systemScore"],
+            38);
+
+  for (const json& bad :
+       {json{{"hours", 24}, {"bucketMinutes", 0}}, json{{"hours", 24}, {"bucketMinutes", 1441}},
+        json{{"hours", 24}, {"bucketMinutes", "60"}}}) {
+    auto refused = call_and_wait(dispatcher, "get_history", bad);
+    ASSERT_FALSE(refused) << bad.dump();
+    EXPECT_EQ(refused.error(),
+              "Command get_history needs \"bucketMinutes\" to be a whole number of minutes from 1 "
+              "to 1440.");
+  }
+}
+
+TEST(HistoryBucketSeconds, WidensTheSpanSoTheRangeHoldsAtMostFiveHundred) {
+  struct Case {
+    int64_t range, requested, expected;
+  };
+  for (const Case& c :
+       {Case{720 * 3600, 60, 5184}, Case{720 * 3600, 7200, 7200}, Case{168 * 3600, 1800, 1800},
+        Case{168 * 3600, 60, 1210}, Case{3600, 0, 8}, Case{0, 0, 1}}) {
+    EXPECT_EQ(history_bucket_seconds(c.range, c.requested), c.expected)
+        << c.range << " " << c.requested;
+  }
+}
+
 TEST_F(HistoryCommands, SetSettingsAnswersTheSettingsOrEveryBadValuesSentence) {
   auto bad = call_and_wait(dispatcher, "set_settings",
                            json{{"settings", {{"sampleMinutes", 7}, {"greetingName", 1}}}});

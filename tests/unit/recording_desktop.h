@@ -17,8 +17,10 @@ class RecordingDesktop : public Desktop, public AppWindow, public StatusItem {
   std::vector<std::string> log;
   bool has_window = true;
   bool has_status_item = true;
-  std::string failing;             // the operation that fails, by its log word
-  std::optional<ScreenArea> area;  // the work area the window reports
+  std::string failing;                    // the operation that fails, by its log word
+  std::optional<ScreenArea> area;         // the work area the window reports
+  std::optional<FrameExtents> extents;    // the decorations the window manager reports
+  std::optional<ScreenArea> shown_frame;  // where the frame is while shown
 
   AppWindow* find_window(std::string_view label) override {
     return has_window && label == "main" ? this : nullptr;
@@ -34,6 +36,15 @@ class RecordingDesktop : public Desktop, public AppWindow, public StatusItem {
   Status focus() override { return record("focus"); }
   Status hide() override { return record("hide"); }
   std::optional<ScreenArea> work_area() override { return area; }
+  std::optional<FrameExtents> frame_extents() override { return extents; }
+  std::optional<ScreenArea> frame() override { return shown_frame; }
+  Status move(int x, int y) override {
+    if (shown_frame) {
+      shown_frame->x = x;
+      shown_frame->y = y;
+    }
+    return record("move " + std::to_string(x) + "," + std::to_string(y));
+  }
   Status set_title(std::string_view title) override {
     return record("title " + std::string(title));
   }

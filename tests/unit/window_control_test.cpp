@@ -36,9 +36,10 @@ TEST(ShowWindow, BothSizesFitTheWorkArea) {
     std::vector<std::string> today;
   };
   for (const Case& c : {
+           // Before the window manager says what it draws, a generous frame is assumed.
            Case{{0, 0, 1920, 1052}, {"min 900x600", "size 1180x820"}},
-           Case{{0, 27, 1280, 693}, {"min 900x600", "size 1180x693"}},
-           Case{{0, 0, 800, 480}, {"min 800x480", "size 800x480"}},
+           Case{{0, 27, 1280, 693}, {"min 900x600", "size 1180x649"}},
+           Case{{0, 0, 800, 480}, {"min 792x436", "size 792x436"}},
            Case{{0, 0, 0, 0}, {"min 900x600", "size 1180x820"}},  // says nothing: unchanged
        }) {
     RecordingDesktop desktop;
@@ -51,7 +52,96 @@ TEST(ShowWindow, BothSizesFitTheWorkArea) {
   small.area = ScreenArea{0, 0, 400, 500};
   show_quick_checkin(small);
   EXPECT_EQ(std::vector<std::string>(small.log.begin(), small.log.begin() + 2),
-            (std::vector<std::string>{"min 360x480", "size 400x500"}));
+            (std::vector<std::string>{"min 360x456", "size 392x456"}));
+}
+
+// The frame, title bar included, stays inside the work area at every show: Quick check-in to Today
+// and back, at scale 1 and at scale 2 (where the desktop's logical screen is half as large and the
+// decorations are in logical points too).
+TEST(ShowWindow, TheWholeFrameFitsTheWorkAreaAndMovesBackInside) {
+  struct Case {
+    const char* what;
+    ScreenArea area;
+    FrameExtents extents;
+    ScreenArea frame;  // where the frame is before the show
+    bool today;
+    std::vector<std::string> log;  // sizing and moving
+  };
+  for (const Case& c : {
+           // 1280x720 with a 27-point panel on top; the Quick check-in sits at the bottom right.
+           Case{"1280x720 Today from Quick",
+                {0, 27, 1280, 693},
+                {1, 1, 24, 1},
+                {838, 133, 442, 585},
+                true,
+                {"min 900x600", "size 1180x668", "move 98,27"}},
+           Case{"1280x720 Quick from Today",
+                {0, 27, 1280, 693},
+                {1, 1, 24, 1},
+                {0, 27, 1182, 693},
+                false,
+                {"min 360x480", "size 440x560"}},
+           Case{"1280x720 Quick that would reach under the panel's edge",
+                {0, 27, 1280, 693},
+                {1, 1, 24, 1},
+                {1000, 400, 442, 585},
+                false,
+                {"min 360x480", "size 440x560", "move 838,135"}},
+           // GDK_SCALE=2 on 1920x1080: a logical screen of 960x540 with a 15-point panel below.
+           Case{"scale 2 Today",
+                {0, 0, 960, 525},
+                {0, 0, 15, 0},
+                {100, 100, 440, 575},
+                true,
+                {"min 900x510", "size 960x510", "move 0,0"}},
+           Case{"scale 2 Quick",
+                {0, 0, 960, 525},
+                {0, 0, 15, 0},
+                {0, 0, 960, 525},
+                false,
+                {"min 360x480", "size 440x510"}},
+       }) {
+    RecordingDesktop desktop;
+    desktop.area = c.area;
+    desktop.extents = c.extents;
+    desktop.shown_frame = c.frame;
+    if (c.today) {
+      show_today(desktop);
+    } else {
+      show_quick_checkin(desktop);
+    }
+    std::vector<std::string> placing;
+    for (const std::string& entry : desktop.log) {
+      if (entry.starts_with("min") || entry.starts_with("size") || entry.starts_with("move"))
+        placing.push_back(entry);
+    }
+    EXPECT_EQ(placing, c.log) << c.what;
+    // Whatever moved, the frame now lies inside the area.
+    const ScreenArea& f = *desktop.shown_frame;
+    const std::string& size = placing[1];
+    const int width = std::stoi(size.substr(5));
+    const int height = std::stoi(size.substr(size.find('x') + 1));
+    EXPECT_GE(f.x, c.area.x) << c.what;
+    EXPECT_GE(f.y, c.area.y) << c.what;
+    EXPECT_LE(f.x + width + c.extents.left + c.extents.right, c.area.x + c.area.width) << c.what;
+    EXPECT_LE(f.y + height + c.extents.top + c.extents.bottom, c.area.y + c.area.height) << c.what;
+  }
+}
+
+// After a monitor change the shell fits the shown window again: a smaller work area shrinks it
+// and brings it back.
+TEST(FitWindow, AMonitorChangeShrinksAndMovesTheShownWindow) {
+  RecordingDesktop desktop;
+  desktop.area = ScreenArea{1920, 0, 1280, 693};
+  desktop.extents = FrameExtents{1, 1, 24, 1};
+  desktop.shown_frame = ScreenArea{2000, 10, 1182, 845};
+  EXPECT_TRUE(keep_window_inside(desktop, kTodaySize));
+  EXPECT_EQ(desktop.log, (std::vector<std::string>{"min 900x600", "size 1180x668", "move 2000,0"}));
+  // Inside now (the fake's frame keeps its old size, so it is given the new one): nothing to do.
+  desktop.shown_frame = ScreenArea{2000, 0, 1182, 693};
+  desktop.log.clear();
+  EXPECT_FALSE(keep_window_inside(desktop, kTodaySize));
+  EXPECT_TRUE(desktop.log.empty());
 }
 
 TEST(ShowWindow, TodayMinimumSharesA1920PixelScreen) {

@@ -11,6 +11,7 @@
 #include "platform/user_folders.h"
 #include "shell/command_registry.h"
 #include "shell/embedded_files.h"
+#include "shell/gtk/color_scheme_follower.h"
 #include "shell/gtk/display_loss.h"
 #include "shell/gtk/notifications.h"
 #include "shell/gtk/single_instance.h"
@@ -73,6 +74,7 @@ std::optional<int> run_desktop(ShowAtStart show, const ShellOptions& options) {
   if (!gtk_init_check(nullptr, nullptr)) return std::nullopt;
   g_set_prgname("orvane");
   g_set_application_name("Orvane");
+  ColorSchemeFollower color_scheme;
 
   // Requests of later starts arrive on the main loop, so only once the shell below runs it.
   GtkShell* running = nullptr;

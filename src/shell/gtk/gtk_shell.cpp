@@ -5,6 +5,7 @@
 
 #include "shell/gtk/bridge_script.h"
 #include "shell/gtk/web_context.h"
+#include "shell/gtk/x11_checks.h"
 #include "shell/page_assets.h"
 #include "shell/page_call.h"
 #include "shell/platform_script.h"
@@ -57,6 +58,8 @@ GtkShell::GtkShell(ShellOptions options) : options_(std::move(options)) {
 GtkShell::~GtkShell() {
   *alive_ = false;
   tray_.reset();
+  if (refit_source_ != 0) g_source_remove(refit_source_);
+  g_signal_handlers_disconnect_by_data(gdk_screen_get_default(), this);
   if (window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(window_));
   if (menu_ != nullptr) {
     gtk_widget_destroy(GTK_WIDGET(menu_));
@@ -132,6 +135,10 @@ Status GtkShell::create_window(const WindowDefinition& definition, CommandHandle
   gtk_widget_show(GTK_WIDGET(view_));
   g_signal_connect(window_, "destroy", G_CALLBACK(on_window_destroyed), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
+  g_signal_connect(gtk_widget_get_screen(GTK_WIDGET(window_)), "monitors-changed",
+                   G_CALLBACK(on_monitors_changed), this);
+  wanted_ = {definition.min_width, definition.min_height, definition.width, definition.height};
   add_shortcuts();
   if (definition.visible) gtk_widget_show(GTK_WIDGET(window_));
 
@@ -279,6 +286,8 @@ void GtkShell::emit(const std::string& name) {
 }
 
 Status GtkShell::set_min_size(int width, int height) {
+  wanted_.min_width = width;
+  wanted_.min_height = height;
   GdkGeometry geometry{};
   geometry.min_width = width;
   geometry.min_height = height;
@@ -287,18 +296,81 @@ Status GtkShell::set_min_size(int width, int height) {
 }
 
 Status GtkShell::set_size(int width, int height) {
+  wanted_.width = width;
+  wanted_.height = height;
   gtk_window_resize(window_, width, height);
-  // A shown window that would now reach past the screen's usable part moves back inside it.
-  if (gtk_widget_get_visible(GTK_WIDGET(window_))) {
-    if (auto area = work_area()) {
-      int x = 0;
-      int y = 0;
-      gtk_window_get_position(window_, &x, &y);
-      const ScreenArea placed = keep_inside({x, y, width, height}, *area);
-      if (placed.x != x || placed.y != y) gtk_window_move(window_, placed.x, placed.y);
-    }
-  }
   return Done{};
+}
+
+namespace {
+
+// The X11 window of a mapped toplevel; positions and frames are known only there.
+GdkWindow* placed_window(GtkWindow* window) {
+  if (window == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(window))) return nullptr;
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+  if (!on_x11(gdk)) return nullptr;
+  return gdk;
+}
+
+}  // namespace
+
+std::optional<FrameExtents> GtkShell::frame_extents() {
+  // Without a window manager nothing is drawn around the window.
+  if (x11_without_window_manager(gtk_widget_get_screen(GTK_WIDGET(window_)))) {
+    return FrameExtents{};
+  }
+  GdkWindow* gdk = placed_window(window_);
+  if (gdk == nullptr) return std::nullopt;
+  GdkRectangle outer{};
+  gdk_window_get_frame_extents(gdk, &outer);
+  int x = 0;
+  int y = 0;
+  gdk_window_get_origin(gdk, &x, &y);
+  const int width = gdk_window_get_width(gdk);
+  const int height = gdk_window_get_height(gdk);
+  FrameExtents extents{x - outer.x, outer.x + outer.width - x - width, y - outer.y,
+                       outer.y + outer.height - y - height};
+  // Before the window manager has framed the window the frame is the window itself.
+  if (extents.left < 0 || extents.right < 0 || extents.top < 0 || extents.bottom < 0) {
+    return std::nullopt;
+  }
+  if (extents.left + extents.right + extents.top + extents.bottom == 0) return std::nullopt;
+  return extents;
+}
+
+std::optional<ScreenArea> GtkShell::frame() {
+  GdkWindow* gdk = placed_window(window_);
+  if (gdk == nullptr) return std::nullopt;
+  GdkRectangle outer{};
+  gdk_window_get_frame_extents(gdk, &outer);
+  return ScreenArea{outer.x, outer.y, outer.width, outer.height};
+}
+
+Status GtkShell::move(int x, int y) {
+  // With the default (north-west) gravity this places the frame's top left corner.
+  gtk_window_move(window_, x, y);
+  return Done{};
+}
+
+void GtkShell::refit_soon() {
+  if (refit_source_ != 0 || window_ == nullptr) return;
+  refit_source_ = g_idle_add(
+      +[](gpointer self) -> gboolean {
+        auto* shell = static_cast<GtkShell*>(self);
+        shell->refit_source_ = 0;
+        if (shell->window_ != nullptr) (void)keep_window_inside(*shell, shell->wanted_);
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+gboolean GtkShell::on_configure(GtkWidget*, GdkEventConfigure*, gpointer self) {
+  static_cast<GtkShell*>(self)->refit_soon();
+  return FALSE;
+}
+
+void GtkShell::on_monitors_changed(GdkScreen*, gpointer self) {
+  static_cast<GtkShell*>(self)->refit_soon();
 }
 
 Status GtkShell::show() {

@@ -65,6 +65,14 @@ class GtkShell final : public ShellPlatform, private AppWindow {
   Status focus() override;
   Status hide() override;
   std::optional<ScreenArea> work_area() override;
+  std::optional<FrameExtents> frame_extents() override;
+  std::optional<ScreenArea> frame() override;
+  Status move(int x, int y) override;
+  // Brings the shown frame back inside its work area once the window manager has placed or
+  // resized it, or the monitors changed; coalesced into one idle run.
+  void refit_soon();
+  static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
+  static void on_monitors_changed(GdkScreen*, gpointer self);
 
   struct Pending;
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
@@ -90,6 +98,9 @@ class GtkShell final : public ShellPlatform, private AppWindow {
   int exit_status_ = 0;
   std::string window_label_;
   GtkWindow* window_ = nullptr;
+  // The last minimum and size asked for: what a refit cuts down to the work area.
+  WindowSize wanted_{};
+  guint refit_source_ = 0;
   WebKitWebView* view_ = nullptr;
   WebKitWebContext* context_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;

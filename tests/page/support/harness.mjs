@@ -53,6 +53,8 @@ export async function openPage(suite, options = {}) {
   const context = await suite.browser.newContext({
     viewport: options.viewport ?? TODAY_SIZE,
     reducedMotion: options.reducedMotion ?? "no-preference",
+    // The dark palette unless a test asks for the light one (the page follows the desktop).
+    colorScheme: options.colorScheme ?? "dark",
     ...(options.timezoneId ? { timezoneId: options.timezoneId } : {}),
   });
   const page = await context.newPage();
