@@ -289,7 +289,7 @@ TEST(StorageBounds, ACacheEstimateKeepsTheLargestWithExactTotals) {
   uint64_t total = 0;
   for (int i = 0; i < 1200; ++i) {
     const uint64_t size = 1 + static_cast<uint64_t>((i * 37) % 50) * 1000;
-    home.file("Library/Caches/com.example.app/" + std::string(i % 2 ? "a/" : "b/") + "c" +
+    home.file("Library/Caches/com.example.tool/" + std::string(i % 2 ? "a/" : "b/") + "c" +
                   std::to_string(i),
               size, 60);
     total += size;
@@ -306,7 +306,7 @@ TEST(StorageBounds, ACacheEstimateKeepsTheLargestWithExactTotals) {
       }
     }));
   };
-  list(home.at("Library/Caches/com.example.app"));
+  list(home.at("Library/Caches/com.example.tool"));
   ASSERT_EQ(walked.size(), 1200u);
   std::stable_sort(walked.begin(), walked.end(),
                    [](const auto& a, const auto& b) { return a.second > b.second; });
