@@ -1,9 +1,13 @@
 // The storage estimates against `du -s` on the same trees, in the same run: a cache tree of about
 // 100,000 entries and a Trash of 20,000 entries (folders whose sizes are summed). The cache tree
-// is estimated twice: with every file old enough, so each of its 99,000 files becomes an item
-// (the worst case), and with a minimum age above every file's, so the walk and the tests are all
-// that is left. The counter "vs_du" is our time divided by du's; the goal is at most 1. Each case
-// runs in both layouts (argument 0: macos, 1: linux), on the same trees in each layout's places.
+// is estimated twice: with every file old enough, so each of its 99,000 files is an item (the
+// worst case), and with a minimum age above every file's, so the walk and the tests are all that
+// is left. The counter "vs_du" is our time divided by du's; the goal is at most 1. Each case runs
+// in both layouts (argument 0: macos, 1: linux), on the same trees in each layout's places.
+//
+// Last, a cache tree of 1,000,000 old files of varied sizes (made once, in the macos layout), for
+// the estimate and for the whole preview: "extra_mb" is the most the resident set grew during
+// one of them (peak minus the size before, the peak reset first), goal at most 64 MB.
 //
 //   cmake -S . -B build/bench -DORVANE_BENCH=ON -DORVANE_TESTS=OFF && cmake --build build/bench
 //   build/bench/bench/storage_estimate_bench
@@ -15,14 +19,18 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "storage_recovery/storage_care_actions.h"
+#include "storage_recovery/storage_mission_provider.h"
 
 namespace {
 
@@ -164,6 +172,117 @@ void BM_TrashEstimate(benchmark::State& state) {
                       home().path + kPlaces[state.range(0)].trash, home().trash_entries);
 }
 BENCHMARK(BM_TrashEstimate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A home folder whose cache holds 1,000,000 old files, in 1,000 folders of 1,000.
+struct MillionHome {
+  std::string path;
+  uint64_t entries = 0;
+
+  MillionHome() {
+    std::string pattern = std::filesystem::temp_directory_path() / "orvane-bench-million-XXXXXX";
+    path = ::mkdtemp(pattern.data());
+    const std::string caches = path + "/Library/Caches";
+    std::filesystem::create_directories(caches);
+    const time_t old = ::time(nullptr) - 60 * 86400;
+    uint64_t size_seed = 1;
+    for (int app = 0; app < 1000; ++app) {
+      const std::string folder = caches + "/com.example.app" + std::to_string(app);
+      make_folder(folder);
+      ++entries;
+      for (int file = 0; file < 1000; ++file) {
+        size_seed = size_seed * 6364136223846793005u + 1442695040888963407u;
+        make_file(folder + "/f" + std::to_string(file), 1 + static_cast<off_t>(size_seed >> 44),
+                  old);
+        ++entries;
+      }
+    }
+  }
+  ~MillionHome() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+MillionHome& million() {
+  static MillionHome prepared;
+  return prepared;
+}
+
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM").
+uint64_t status_bytes(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field + ":", 0) == 0) return std::stoull(line.substr(field.size() + 1)) * 1024;
+  }
+  return 0;
+}
+
+// Makes the peak resident size start again from the present one.
+void reset_peak() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+template <class Work>
+void million_case(benchmark::State& state, Work work) {
+  MillionHome& tree = million();
+  const char* home_before = std::getenv("HOME");
+  const std::string before_home = home_before != nullptr ? home_before : "";
+  ::setenv("HOME", tree.path.c_str(), 1);
+  orvane::platform::set_layout(orvane::platform::Layout::kMacos);
+  double ours = 0, du = 0;
+  uint64_t extra = 0;
+  for (auto _ : state) {
+    reset_peak();
+    const uint64_t resident = status_bytes("VmRSS");
+    const auto start = Clock::now();
+    work(state);
+    ours += seconds_since(start);
+    extra = std::max(extra, status_bytes("VmHWM") - std::min(resident, status_bytes("VmHWM")));
+
+    state.PauseTiming();
+    const auto du_start = Clock::now();
+    auto listed = orvane::run_process("du", {"-s", tree.path + "/Library/Caches"});
+    du += seconds_since(du_start);
+    if (!listed || !listed.value().succeeded) state.SkipWithError("du failed");
+    state.ResumeTiming();
+  }
+  ::setenv("HOME", before_home.c_str(), 1);
+  state.counters["entries"] = static_cast<double>(tree.entries);
+  state.counters["extra_mb"] = static_cast<double>(extra) / (1024 * 1024);
+  state.counters["du_ms"] = 1000 * du / static_cast<double>(state.iterations());
+  state.counters["vs_du"] = ours / du;
+}
+
+void BM_CacheEstimateMillion(benchmark::State& state) {
+  million_case(state, [](benchmark::State& running) {
+    auto estimate = orvane::ClearObsoleteCachesAction().estimate();
+    if (!estimate) {
+      running.SkipWithError(estimate.error().c_str());
+      return;
+    }
+    running.counters["items"] = static_cast<double>(orvane::estimate_count(estimate.value()));
+    running.counters["kept"] = static_cast<double>(estimate.value().items.size());
+  });
+}
+BENCHMARK(BM_CacheEstimateMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_CachePreviewMillion(benchmark::State& state) {
+  million_case(state, [](benchmark::State& running) {
+    orvane::ReviewedEstimates store;
+    orvane::StorageSystem system;
+    system.reviewed = &store;
+    const orvane::StorageMissionProvider provider(system);
+    auto preview = provider.preview("storage-recovery:clear-obsolete-caches");
+    if (!preview) {
+      running.SkipWithError(preview.error().c_str());
+      return;
+    }
+    running.counters["listed"] = static_cast<double>(preview.value().files.size());
+    running.counters["omitted"] = static_cast<double>(preview.value().omitted_count);
+  });
+}
+BENCHMARK(BM_CachePreviewMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -224,6 +224,7 @@ int dispatch_command_line(const std::vector<std::string_view>& args,
 
 int run_command_line(int argc, char** argv, const DesktopLauncher& launcher) {
   reserve_standard_descriptors();
+  raise_open_file_limit();
   default_tools_dir_to_compat_folder();
   // The layout is fixed before anything reads a place or a word, for the whole process.
   const auto layout = platform::layout_from_environment();

@@ -5,18 +5,21 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
 #include <system_error>
 
 #include "platform/system_calls.h"
+#include "platform/tool_paths.h"
 #include "util/text.h"
 
 extern char** environ;
@@ -118,6 +121,35 @@ class SpawnSetup {
 };
 
 constexpr int kExitPollMilliseconds = 50;
+
+// The soft limit of open files the process started with, once start-up has raised it; 0 until
+// then (a limit of 0 leaves a process unable to run anything, so it is never one to give back).
+std::atomic<uint64_t> g_child_open_files{0};
+
+// What to execute for `program` (found at `resolved`) with `arguments`: the program itself, or,
+// when start-up raised the open-file limit, util-linux's prlimit giving the program the original
+// soft limit before executing it. posix_spawn has no attribute for limits, and setting the
+// child's limit from here after the spawn would race with the program's own start; prlimit sets
+// it on itself and only then executes the program, so the program never runs with the raised one.
+struct Launch {
+  std::string path;
+  std::vector<std::string> argv;
+};
+
+Launch launch_for(const std::string& program, const std::string& resolved,
+                  const std::vector<std::string>& arguments) {
+  Launch launch;
+  const auto limit = child_open_file_limit();
+  if (limit && *platform::kPrlimitPath != '\0') {
+    launch.path = platform::kPrlimitPath;
+    launch.argv = {"prlimit", "--nofile=" + std::to_string(*limit) + ":", "--", resolved};
+  } else {
+    launch.path = resolved;
+    launch.argv = {program};
+  }
+  launch.argv.insert(launch.argv.end(), arguments.begin(), arguments.end());
+  return launch;
+}
 
 // One output stream of the child, read into a bounded string.
 struct Stream {
@@ -316,15 +348,15 @@ Result<ProcessOutput> run_process(const std::string& program,
   setup.reset_signals();
   if (!setup.ok()) return Failure{describe_errno(setup.error())};
 
+  const Launch launch = launch_for(program, resolved.value(), arguments);
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  for (const auto& argument : launch.argv) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
 
   std::optional<std::chrono::steady_clock::time_point> deadline;
   if (time_limit) deadline = std::chrono::steady_clock::now() + *time_limit;
   pid_t pid = 0;
-  const int spawn_error = ::posix_spawn(&pid, resolved.value().c_str(), setup.actions(),
+  const int spawn_error = ::posix_spawn(&pid, launch.path.c_str(), setup.actions(),
                                         setup.attributes(), argv.data(), environ);
   if (spawn_error != 0) return Failure{describe_errno(spawn_error)};
   out_write.reset();
@@ -341,6 +373,24 @@ Result<ProcessOutput> run_process(const std::string& program,
   output.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   output.succeeded = output.exit_status == 0 && !output.output_over_limit && !output.timed_out;
   return output;
+}
+
+void raise_open_file_limit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max ||
+      limit.rlim_cur == 0 || limit.rlim_cur == RLIM_INFINITY) {
+    return;
+  }
+  const rlim_t original = limit.rlim_cur;
+  limit.rlim_cur = limit.rlim_max;
+  if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return;  // an unlimited hard limit may be refused
+  g_child_open_files.store(static_cast<uint64_t>(original));
+}
+
+std::optional<uint64_t> child_open_file_limit() {
+  const uint64_t limit = g_child_open_files.load();
+  if (limit == 0) return std::nullopt;
+  return limit;
 }
 
 void reserve_standard_descriptors() {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,16 @@ Result<ProcessOutput> run_process(const std::string& program,
                                   const std::vector<std::string>& arguments,
                                   const std::string& input_path = "/dev/null",
                                   std::optional<std::chrono::milliseconds> time_limit = {});
+
+// Raises this process's soft limit of open files to its hard limit, so that a deep walk or many
+// open folders never run short, and remembers the soft limit it had: every child that
+// run_process starts from then on gets that soft limit back, since tools may rely on it (a
+// select() loop breaks on descriptors past 1024). Call at start-up, before any thread. Nothing
+// changes when the limit cannot be raised.
+void raise_open_file_limit();
+
+// The soft limit of open files that children get back, when start-up raised it.
+std::optional<uint64_t> child_open_file_limit();
 
 // Makes sure descriptors 0, 1 and 2 are open, so that no pipe or file opened later takes their
 // place. A closed standard output is replaced by /dev/null opened read-only, so that writing to it

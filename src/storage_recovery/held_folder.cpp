@@ -1,14 +1,13 @@
 #include "storage_recovery/held_folder.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
 
 #include "platform/directory_ops.h"
 #include "storage_recovery/file_system.h"
+#include "storage_recovery/folder_walk.h"
 
 namespace orvane {
 
@@ -96,41 +95,38 @@ bool same_entry(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Entries are listed first, then removed, so the listing never runs over a folder that is
-// changing under it.
+namespace {
+
+// Removes everything below the walked folder: files and links as they are visited, each folder
+// once its own walk is over. Links are removed, never followed.
+class ContentRemover : public FolderVisitor {
+ public:
+  Result<bool> visit(int folder, const char* name, const struct stat& info) override {
+    if (S_ISDIR(info.st_mode)) return true;
+    if (::unlinkat(folder, name, 0) != 0 && errno != ENOENT) {
+      return Failure{describe_error(errno)};
+    }
+    return false;
+  }
+  Status leave(int folder, const std::string& name, const struct stat&) override {
+    if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) {
+      return Failure{describe_error(errno)};
+    }
+    return Done{};
+  }
+};
+
+}  // namespace
+
+// Each folder is listed whole before its entries go, so no listing runs over a folder that is
+// changing under it; the walk holds a bounded number of folders open however deep the tree is.
 Status remove_contents(int fd) {
-  DIR* dir = ::fdopendir(fd);
-  if (dir == nullptr) {
-    const int error = errno;
-    ::close(fd);
-    return Failure{describe_error(error)};
-  }
-  std::vector<std::string> names;
-  errno = 0;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name(entry->d_name);
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  if (errno != 0) {
-    const int error = errno;
-    ::closedir(dir);
-    return Failure{describe_error(error)};
-  }
-  for (const auto& name : names) {
-    struct stat info {};
-    if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno == ENOENT) continue;  // already gone
-      const int error = errno;
-      ::closedir(dir);
-      return Failure{describe_error(error)};
-    }
-    if (auto removed = remove_entry(fd, name, info); !removed) {
-      ::closedir(dir);
-      return removed;
-    }
-  }
-  ::closedir(dir);
-  return Done{};
+  ContentRemover remover;
+  WalkOptions options;
+  options.list_first = true;
+  auto removed = walk_folder(fd, remover, options);
+  ::close(fd);
+  return removed;
 }
 
 Status remove_entry(int folder, const std::string& name, const struct stat& checked) {

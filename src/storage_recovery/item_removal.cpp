@@ -5,9 +5,9 @@
 
 #include <cerrno>
 #include <string>
-#include <vector>
 
 #include "storage_recovery/file_system.h"
+#include "storage_recovery/folder_walk.h"
 #include "storage_recovery/held_folder.h"
 #include "storage_recovery/storage_places.h"
 #include "storage_recovery/storage_rules.h"
@@ -29,21 +29,26 @@ bool cache_ancestors_safe(const std::string& folder) {
   return false;
 }
 
-// Removes the empty safe folders below the folder open as `fd`, deepest first, never leaving it:
-// each sub-folder is opened relative to its parent without following a link.
-Status remove_empty_dirs_in(int fd) {
-  std::vector<std::string> safe;
-  auto listed = for_each_entry_in(fd, [&](std::string_view name, const struct stat& info) {
-    if (S_ISDIR(info.st_mode) && is_safe_cache_dir(name)) safe.emplace_back(name);
-  });
-  if (!listed) return listed;  // a folder that cannot be listed is left alone
-  for (const std::string& name : safe) {
-    const HeldFolder child = hold_folder_below(fd, name);
-    if (!child.open()) continue;
-    (void)remove_empty_dirs_in(child.fd.get());
-    (void)::unlinkat(fd, name.c_str(), AT_REMOVEDIR);  // a folder that is not empty stays
+// Removes the empty safe folders below the walked folder, deepest first, never leaving it: each
+// sub-folder is opened relative to its parent without following a link. A folder that cannot be
+// listed is left alone, and so is one that is not empty.
+class EmptyFolderRemover : public FolderVisitor {
+ public:
+  Result<bool> visit(int, const char* name, const struct stat& info) override {
+    return S_ISDIR(info.st_mode) && is_safe_cache_dir(name);
   }
-  return Done{};
+  Status leave(int folder, const std::string& name, const struct stat&) override {
+    (void)::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+    return Done{};
+  }
+  bool pass_over(int) override { return true; }
+};
+
+Status remove_empty_dirs_in(int fd) {
+  EmptyFolderRemover remover;
+  WalkOptions options;
+  options.list_first = true;
+  return walk_folder(fd, remover, options);
 }
 
 }  // namespace

@@ -129,15 +129,27 @@ void mark_installed_packages(std::vector<RecoveryItem>& items) {
 
 Result<ActionEstimate> EmptyTrashAction::estimate() const {
   ActionEstimate estimate = empty_trash_estimate();
+  LargestItems found;
   auto walked = walk_place(trash_place(), [&](int fd, const std::string& folder,
                                               std::string_view name, const struct stat& info) {
     // The listing has just read the entry's own metadata; size and time come from it.
-    const uint64_t size = entry_size(fd, name, info);
-    if (size > 0) {
-      estimate.items.push_back(recovery_item(join_path(folder, name), size, kTrashItemTexts, info));
+    const auto size = entry_size(fd, name, info);
+    if (!size) {
+      if (estimate.problems.size() < kPreviewItemLimit) {
+        estimate.problems.push_back(item_name_of(name) + ": " + std::string(kItemNotMeasured) +
+                                    size.error());
+      }
+      return;
     }
+    if (size.value() == 0) return;
+    if (!found.would_keep(size.value())) {
+      found.count(size.value());
+      return;
+    }
+    found.add(recovery_item(join_path(folder, name), size.value(), kTrashItemTexts, info));
   });
   if (!walked) return Failure{walked.error()};
+  found.move_into(estimate);
   return estimate;
 }
 
@@ -152,6 +164,7 @@ Result<ActionEstimate> DeleteDownloadedInstallersAction::estimate() const {
   ActionEstimate estimate = installers_estimate();
   const uint64_t days = age_threshold_days(kInstallerAgeVariable, kInstallerDefaultDays);
   const InstalledApplications installed(application_folders_);
+  LargestItems found;
   auto walked = walk_place(downloads_place(), [&](int, const std::string& folder,
                                                   std::string_view name, const struct stat& info) {
     // A regular file by its own metadata, so following links would read the same.
@@ -159,6 +172,10 @@ Result<ActionEstimate> DeleteDownloadedInstallersAction::estimate() const {
     if (!is_older_than(info, days)) return;
     const uint64_t size = static_cast<uint64_t>(info.st_size);
     if (size == 0) return;
+    if (!found.would_keep(size)) {
+      found.count(size);
+      return;
+    }
     const std::string path = join_path(folder, name);
     ItemTexts texts = kInstallerItemTexts;
     const std::string_view stem = stem_of(name);
@@ -168,9 +185,10 @@ Result<ActionEstimate> DeleteDownloadedInstallersAction::estimate() const {
         texts.reason = kInstallerInstalledReason;
       }
     }
-    estimate.items.push_back(recovery_item(path, size, texts, info));
+    found.add(recovery_item(path, size, texts, info));
   });
   if (!walked) return Failure{walked.error()};
+  found.move_into(estimate);
   if (platform::layout() == platform::Layout::kLinux) mark_installed_packages(estimate.items);
   return estimate;
 }
@@ -186,7 +204,7 @@ Result<ActionEstimate> ClearObsoleteCachesAction::estimate() const {
     if (is_safe_cache_dir(name)) found.find_under(fd, name, join_path(folder, name));
   });
   if (!walked) return Failure{walked.error()};
-  found.append_items(estimate.items);
+  found.move_into(estimate);
   return estimate;
 }
 

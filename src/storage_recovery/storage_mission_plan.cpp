@@ -73,7 +73,7 @@ MissionAction action_summary(const ActionEstimate& estimate) {
   action.estimated_benefit_bytes = total;
   action.interruption = estimate.interruption;
   action.risk = estimate.risk;
-  action.preview_item_count = estimate.items.size();
+  action.preview_item_count = estimate_count(estimate);
   action.status = "Ready";
   return action;
 }
@@ -130,10 +130,14 @@ OrvaneMission storage_mission(std::vector<MissionAction> planned) {
 uint64_t keep_largest_items(ActionEstimate& estimate) {
   std::stable_sort(estimate.items.begin(), estimate.items.end(),
                    [](const RecoveryItem& a, const RecoveryItem& b) { return a.size > b.size; });
-  if (estimate.items.size() <= kPreviewItemLimit) return 0;
-  const uint64_t omitted = estimate.items.size() - kPreviewItemLimit;
-  estimate.items.resize(kPreviewItemLimit);
-  return omitted;
+  if (estimate.items.size() > kPreviewItemLimit) {
+    for (size_t i = kPreviewItemLimit; i < estimate.items.size(); ++i) {
+      estimate.omitted_count = saturating_add(estimate.omitted_count, 1);
+      estimate.omitted_bytes = saturating_add(estimate.omitted_bytes, estimate.items[i].size);
+    }
+    estimate.items.resize(kPreviewItemLimit);
+  }
+  return estimate.omitted_count;
 }
 
 MissionPreview preview_from_estimate(const ActionEstimate& listed, uint64_t omitted_count) {
@@ -145,7 +149,7 @@ MissionPreview preview_from_estimate(const ActionEstimate& listed, uint64_t omit
   preview.confidence = listed.confidence;
   preview.risk = listed.risk;
   preview.interruption = listed.interruption;
-  const uint64_t total = estimate_total(listed);
+  const uint64_t total = items_total(listed.items);
   preview.estimated_recovery = format_bytes(total);
   preview.estimated_recovery_bytes = total;
   for (const auto& item : listed.items) {

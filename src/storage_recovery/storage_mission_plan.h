@@ -10,8 +10,6 @@ namespace orvane {
 inline constexpr const char* kStorageMissionId = "storage-recovery";
 // Planned actions must add up to this many bytes (250 MiB) for the mission to be offered.
 inline constexpr uint64_t kMissionThresholdBytes = 262'144'000;
-// A preview lists, and a run touches, at most this many items: the largest.
-inline constexpr size_t kPreviewItemLimit = 500;
 
 // The full identifier the page sees: "storage-recovery:{action_id}".
 std::string full_action_id(const ActionEstimate& estimate);
@@ -28,8 +26,8 @@ OrvaneMission storage_mission(std::vector<MissionAction> planned);
 MissionPreview preview_from_estimate(const ActionEstimate& listed, uint64_t omitted_count);
 MissionExplanation explanation_from_estimate(const ActionEstimate& estimate);
 
-// Sorts the items largest first (stable) and keeps the first kPreviewItemLimit; answers how many
-// were dropped.
+// Sorts the items largest first (stable) and keeps the first kPreviewItemLimit, the rest counted
+// as omitted; answers how many items the estimate found beyond those kept.
 uint64_t keep_largest_items(ActionEstimate& estimate);
 
 }  // namespace orvane

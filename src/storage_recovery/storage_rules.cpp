@@ -1,10 +1,10 @@
 #include "storage_recovery/storage_rules.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
@@ -12,6 +12,7 @@
 
 #include "collectors/macos/parsers.h"
 #include "platform/platform.h"
+#include "storage_recovery/folder_walk.h"
 #include "storage_recovery/storage_texts.h"
 #include "util/saturating.h"
 #include "util/text.h"
@@ -39,29 +40,38 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
-// Sums a folder's entries, already opened as `fd` (which this takes over).
-uint64_t folder_size(int fd) {
-  DIR* dir = ::fdopendir(fd);
-  if (dir == nullptr) {
-    ::close(fd);
-    return 0;
-  }
-  uint64_t total = 0;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name(entry->d_name);
-    if (name == "." || name == "..") continue;
-    struct stat info {};
-    if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+// Sums the sizes below a folder; every entry and sub-folder must be read.
+class SizeSum : public FolderVisitor {
+ public:
+  Result<bool> visit(int, const char*, const struct stat& info) override {
     if (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) {
       total = saturating_add(total, static_cast<uint64_t>(info.st_size));
-    } else if (S_ISDIR(info.st_mode)) {
-      const int child =
-          ::openat(fd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (child >= 0) total = saturating_add(total, folder_size(child));
     }
+    return S_ISDIR(info.st_mode);
   }
-  ::closedir(dir);
-  return total;
+  uint64_t total = 0;
+};
+
+// Sums a folder's entries, already opened as `fd` (which stays open).
+Result<uint64_t> folder_size(int fd) {
+  SizeSum sum;
+  if (auto walked = walk_folder(fd, sum); !walked) return Failure{walked.error()};
+  return sum.total;
+}
+
+// The folder `name` of the open folder `parent`, without following a link, when it is still the
+// entry `info` describes.
+Result<uint64_t> sub_folder_size(int parent, const char* name, const struct stat& info) {
+  const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return Failure{describe_error(errno)};
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || opened.st_dev != info.st_dev || opened.st_ino != info.st_ino) {
+    ::close(fd);
+    return Failure{describe_error(ESTALE)};
+  }
+  auto size = folder_size(fd);
+  ::close(fd);
+  return size;
 }
 
 bool owner_may_write(const struct stat& info) {
@@ -135,26 +145,22 @@ bool is_older_than(const std::string& path, uint64_t days) {
   return info && is_older_than(info.value(), days);
 }
 
-uint64_t path_size(const std::string& path) {
+Result<uint64_t> path_size(const std::string& path) {
   auto info = read_metadata(path, /*follow=*/false);
-  return info ? path_size(path, info.value()) : 0;
+  if (!info) return Failure{info.error()};
+  return path_size(path, info.value());
 }
 
-uint64_t path_size(const std::string& path, const struct stat& info) {
+Result<uint64_t> path_size(const std::string& path, const struct stat& info) {
   const auto mode = info.st_mode;
   if (S_ISREG(mode) || S_ISLNK(mode)) return static_cast<uint64_t>(info.st_size);
-  if (!S_ISDIR(mode)) return 0;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return 0;
-  return folder_size(fd);
+  if (!S_ISDIR(mode)) return uint64_t{0};
+  return sub_folder_size(AT_FDCWD, path.c_str(), info);
 }
 
-uint64_t entry_size(int folder, std::string_view name, const struct stat& info) {
+Result<uint64_t> entry_size(int folder, std::string_view name, const struct stat& info) {
   if (!S_ISDIR(info.st_mode)) return path_size(std::string(name), info);
-  const std::string entry(name);
-  const int fd = ::openat(folder, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return 0;
-  return folder_size(fd);
+  return sub_folder_size(folder, std::string(name).c_str(), info);
 }
 
 std::string display_path(const std::string& path) {
@@ -173,6 +179,10 @@ std::string display_path(const std::string& path) {
     shown += parts[i];
   }
   return decode_utf8_lossy(shown);
+}
+
+std::string item_name_of(std::string_view name) {
+  return item_name(name);
 }
 
 RecoveryItem recovery_item(const std::string& path, uint64_t size, const ItemTexts& texts,
@@ -236,96 +246,113 @@ std::string normalize_app_name(std::string_view name) {
   return reduced;
 }
 
-void collect_old_files(const std::string& folder, uint64_t days, std::vector<RecoveryItem>& items) {
-  OldCacheFiles found(days);
-  found.find_under(folder);
-  found.append_items(items);
-}
+// The walk below one safe cache folder: the folders on the way down, each with its path, its
+// display path and whether a file in it may be removed by the home folder's owner.
+class OldCacheFiles::Walker : public FolderVisitor {
+ public:
+  Walker(OldCacheFiles& owner, const struct stat& info, const std::string& path) : owner_(owner) {
+    folders_.push_back(Folder{path, display_path(path), fits(info)});
+  }
+
+  Result<bool> visit(int, const char* name, const struct stat& info) override {
+    if (S_ISREG(info.st_mode)) {
+      const Folder& folder = folders_.back();
+      if (folder.files_fit && owner_may_write(info) && info.st_uid == *owner_.home_owner_ &&
+          info.st_size > 0 && is_older_than(info, owner_.days_)) {
+        add(folder, name, info);
+      }
+      return false;
+    }
+    return S_ISDIR(info.st_mode) && is_safe_cache_dir(name);
+  }
+
+  void enter(const char* name, const struct stat& info) override {
+    Folder inner;
+    assign_joined(inner.path, folders_.back().path, name);
+    assign_joined(inner.shown, folders_.back().shown, name);
+    inner.files_fit = fits(info);
+    folders_.push_back(std::move(inner));
+  }
+
+  Status leave(int, const std::string&, const struct stat&) override {
+    folders_.pop_back();
+    return Done{};
+  }
+
+  // What cannot be read adds nothing.
+  bool pass_over(int) override { return true; }
+
+ private:
+  struct Folder {
+    std::string path;
+    std::string shown;  // its display path
+    bool files_fit = false;
+  };
+
+  bool fits(const struct stat& info) const {
+    return owner_.home_owner_ && owner_may_write_and_search(info) &&
+           info.st_uid == *owner_.home_owner_;
+  }
+
+  // Only a file that makes the cut becomes a record.
+  void add(const Folder& folder, const char* name, const struct stat& info) {
+    const auto size = static_cast<uint64_t>(info.st_size);
+    LargestItems& found = owner_.found_;
+    if (!found.would_keep(size)) {
+      found.count(size);
+      return;
+    }
+    const ItemTexts& texts = kCacheItemTexts;
+    const std::string_view entry(name);
+    RecoveryItem item;
+    item.name = is_valid_utf8(entry) ? entry : std::string_view("Item");
+    item.reason = texts.reason;
+    assign_joined(item.path, folder.path, entry);
+    assign_joined(item.display_path, folder.shown, entry);
+    item.modified = modification_time(info);
+    item.entry = entry_id(info);
+    item.kind = texts.kind;
+    item.confidence = texts.confidence;
+    item.interruption = texts.interruption;
+    item.size = size;
+    found.add(std::move(item));
+  }
+
+  OldCacheFiles& owner_;
+  std::vector<Folder> folders_;
+};
 
 OldCacheFiles::OldCacheFiles(uint64_t days) : days_(days), home_owner_(home_owner()) {}
+
+OldCacheFiles::~OldCacheFiles() = default;
 
 void OldCacheFiles::find_under(const std::string& folder) {
   // Opened with links followed, so its metadata is the one the ownership test reads.
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;  // a folder that cannot be listed adds nothing
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    ::close(fd);
-    return;
-  }
-  walk(fd, info, folder, display_path(folder));
+  walk(fd, folder);
 }
 
 void OldCacheFiles::find_under(int parent, std::string_view name, const std::string& folder) {
   const std::string entry(name);
   const int fd = ::openat(parent, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return;
+  walk(fd, folder);
+}
+
+// Walks the folder open as `fd` (closed here). Sub-folders are opened relative to their parent
+// and their metadata comes from the parent's listing, so no path is looked up again.
+void OldCacheFiles::walk(int fd, const std::string& path) {
   struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    ::close(fd);
-    return;
+  if (::fstat(fd, &info) == 0) {
+    Walker walker(*this, info, path);
+    (void)walk_folder(fd, walker);  // what was found before a failure stands
   }
-  walk(fd, info, folder, display_path(folder));
+  ::close(fd);
 }
 
-// Walks the folder open as `fd` (which this takes over), whose metadata is `info`. Sub-folders
-// are opened relative to it and its metadata comes from its parent's listing, so no path is
-// looked up again.
-void OldCacheFiles::walk(int fd, const struct stat& info, const std::string& path,
-                         const std::string& shown) {
-  DIR* dir = ::fdopendir(fd);
-  if (dir == nullptr) {
-    ::close(fd);
-    return;
-  }
-  const bool parent_fits =
-      home_owner_ && owner_may_write_and_search(info) && info.st_uid == *home_owner_;
-  std::optional<size_t> folder;  // its index in folders_, once it holds a found file
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name(entry->d_name);
-    if (name == "." || name == "..") continue;
-    struct stat entry_info {};
-    if (::fstatat(fd, entry->d_name, &entry_info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISREG(entry_info.st_mode)) {
-      const bool removable =
-          parent_fits && owner_may_write(entry_info) && entry_info.st_uid == *home_owner_;
-      if (removable && entry_info.st_size > 0 && is_older_than(entry_info, days_)) {
-        if (!folder) {
-          folder = folders_.size();
-          folders_.push_back(Folder{path, shown});
-        }
-        found_.push_back(Found{*folder, names_.size(), name.size(),
-                               static_cast<uint64_t>(entry_info.st_size),
-                               modification_time(entry_info), entry_id(entry_info)});
-        names_.append(name);
-      }
-    } else if (S_ISDIR(entry_info.st_mode) && is_safe_cache_dir(name)) {
-      const int child =
-          ::openat(fd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (child >= 0) walk(child, entry_info, join_path(path, name), join_path(shown, name));
-    }
-  }
-  ::closedir(dir);
-}
-
-void OldCacheFiles::append_items(std::vector<RecoveryItem>& items) const {
-  const ItemTexts& texts = kCacheItemTexts;
-  items.reserve(items.size() + found_.size());
-  for (const Found& file : found_) {
-    const Folder& folder = folders_[file.folder];
-    const std::string_view name = std::string_view(names_).substr(file.name_at, file.name_length);
-    RecoveryItem& item = items.emplace_back();
-    item.name = is_valid_utf8(name) ? name : std::string_view("Item");
-    item.reason = texts.reason;
-    assign_joined(item.path, folder.path, name);
-    assign_joined(item.display_path, folder.shown, name);
-    item.modified = file.modified;
-    item.entry = file.entry;
-    item.kind = texts.kind;
-    item.confidence = texts.confidence;
-    item.interruption = texts.interruption;
-    item.size = file.size;
-  }
+void OldCacheFiles::move_into(ActionEstimate& estimate) {
+  found_.move_into(estimate);
 }
 
 }  // namespace orvane

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "storage_recovery/storage_records.h"
+#include "util/result.h"
 
 namespace orvane {
 
@@ -30,17 +31,22 @@ bool is_older_than(const std::string& path, uint64_t days);
 bool is_older_than(const struct stat& info, uint64_t days);
 
 // Bytes the entry occupies by its own metadata: a link's or file's own length, a folder's
-// entries summed recursively (saturating, links never followed), anything unreadable 0.
-uint64_t path_size(const std::string& path);
+// entries summed recursively (saturating, links never followed), anything else 0. A folder whose
+// walk cannot be completed (an entry or sub-folder that cannot be read, the open-file limit) fails
+// with the system's description: a part of a size is never given as the size.
+Result<uint64_t> path_size(const std::string& path);
 // The same for an entry whose own metadata `info` has just been read.
-uint64_t path_size(const std::string& path, const struct stat& info);
+Result<uint64_t> path_size(const std::string& path, const struct stat& info);
 
 // The same for the entry `name` of the open folder `folder`, whose own metadata is `info`.
-uint64_t entry_size(int folder, std::string_view name, const struct stat& info);
+Result<uint64_t> entry_size(int folder, std::string_view name, const struct stat& info);
 
 // `path` with the home folder written as "~/" when it lies under it (whole components), as text:
 // bytes that are not UTF-8 shown as U+FFFD.
 std::string display_path(const std::string& path);
+
+// The name an item shows for the entry `name`: the name itself, or "Item" when it is not UTF-8.
+std::string item_name_of(std::string_view name);
 
 // Reads the item's own metadata (time, device and inode); the second form takes it already read.
 RecoveryItem recovery_item(const std::string& path, uint64_t size, const ItemTexts& texts);
@@ -64,45 +70,30 @@ std::optional<uid_t> home_owner();
 // ASCII letters of `name`, lower-cased, up to its first digit ("Slack-4.41.105" gives "slack").
 std::string normalize_app_name(std::string_view name);
 
-// Regular files at least `days` old, removable and not empty, under `folder` and its safe
-// sub-folders, appended in walk order with the cache texts.
-void collect_old_files(const std::string& folder, uint64_t days, std::vector<RecoveryItem>& items);
-
-// The walk of `collect_old_files` over several folders. Found files are kept compactly (their
-// folder once, their name and metadata) and become records only at the end, when their number is
-// known: a large cache tree then costs one exact allocation per record text and no regrowth.
+// Regular files at least `days` old, removable and not empty, under safe cache folders, walked in
+// the order the folders list them. Only the largest kPreviewItemLimit become records; the rest
+// are counted. Folders and entries that cannot be read are passed over.
 class OldCacheFiles {
  public:
   explicit OldCacheFiles(uint64_t days);  // reads the home folder's owner once
+  ~OldCacheFiles();
+  OldCacheFiles(const OldCacheFiles&) = delete;
+  OldCacheFiles& operator=(const OldCacheFiles&) = delete;
 
   void find_under(const std::string& folder);
   // The safe folder `name` of the open folder `parent`, opened without following a link;
   // `folder` is its path, for the records.
   void find_under(int parent, std::string_view name, const std::string& folder);
-  // Appends the records of everything found so far, in walk order, with the cache texts.
-  void append_items(std::vector<RecoveryItem>& items) const;
+  // Moves what was found into `estimate`: the kept items with the cache texts, and the counts.
+  void move_into(ActionEstimate& estimate);
 
  private:
-  struct Folder {
-    std::string path;
-    std::string shown;  // its display path
-  };
-  struct Found {
-    size_t folder;
-    size_t name_at;  // in names_
-    size_t name_length;
-    uint64_t size;
-    FileTime modified;
-    EntryId entry;
-  };
-
-  void walk(int fd, const struct stat& info, const std::string& path, const std::string& shown);
+  class Walker;
+  void walk(int fd, const std::string& path);
 
   uint64_t days_;
   std::optional<uid_t> home_owner_;
-  std::vector<Folder> folders_;
-  std::vector<Found> found_;
-  std::string names_;
+  LargestItems found_;
 };
 
 }  // namespace orvane

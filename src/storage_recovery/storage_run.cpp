@@ -39,6 +39,9 @@ Result<MissionResult> run_locked(const ActionEstimate& estimate, const StorageSy
       }
     }
   }
+  // Items the estimate could not measure were never offered for removal; the run still owes the
+  // user their sentence, and cannot call itself a success.
+  errors.insert(errors.end(), estimate.problems.begin(), estimate.problems.end());
   if (estimate.action_id == kCachesId) {
     (void)remove_empty_cache_dirs();  // tidying is a courtesy; its failure changes nothing
   }

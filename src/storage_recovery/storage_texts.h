@@ -23,6 +23,11 @@ inline constexpr ItemTexts kCacheItemTexts{
     "Temporary file", "Your application can recreate this automatically if it needs it again.",
     "Medium", "The app may open slightly slower the first time after cleaning."};
 
+// An item whose size could not be found, before the system's description: it is never listed as
+// an item of 0 bytes, and a run reports it.
+inline constexpr std::string_view kItemNotMeasured =
+    "Could not measure this item, so it was left in place: ";
+
 // A removed item of the desktop Trash whose record could not be removed; the system's
 // description follows.
 inline constexpr std::string_view kTrashRecordLeft = "Removed, but its Trash record was left: ";

@@ -58,11 +58,11 @@ TEST(StorageRules, PathSizeCountsOwnLengthsAndNeverFollowsLinks) {
   home.link("tree/sub/escape", home.at("outside"));
   ASSERT_EQ(::mkfifo(home.at("pipe").c_str(), 0600), 0);
   const uint64_t link_length = home.at("outside").size();
-  EXPECT_EQ(path_size(home.at("tree")), 120 + link_length);
-  EXPECT_EQ(path_size(home.at("tree/sub/escape")), link_length);
-  EXPECT_EQ(path_size(home.at("tree/empty")), 0u);
-  EXPECT_EQ(path_size(home.at("pipe")), 0u);
-  EXPECT_EQ(path_size(home.at("missing")), 0u);
+  EXPECT_EQ(path_size(home.at("tree")).value(), 120 + link_length);
+  EXPECT_EQ(path_size(home.at("tree/sub/escape")).value(), link_length);
+  EXPECT_EQ(path_size(home.at("tree/empty")).value(), 0u);
+  EXPECT_EQ(path_size(home.at("pipe")).value(), 0u);
+  EXPECT_EQ(path_size(home.at("missing")).error(), "No such file or directory");
 }
 
 TEST(StorageRules, RecoveryItemNamesAndShowsThePathUnderHome) {
