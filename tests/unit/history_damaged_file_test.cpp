@@ -79,6 +79,12 @@ std::string damaged_row_pages() {
   return bytes;
 }
 
+// The same file marked as written with a write-ahead log, so SQLite reads its -wal.
+std::string in_wal_mode(std::string bytes) {
+  bytes[18] = bytes[19] = '\x02';
+  return bytes;
+}
+
 std::string random_bytes(size_t size) {
   std::mt19937 random(20'260'517);
   std::string bytes(size, '\0');
@@ -122,7 +128,7 @@ TEST(DamagedHistoryFile, PausesWithItsSentenceAndClearingKeepsItAndStartsAWorkin
       {"random bytes", random_bytes(8192), std::nullopt, kDamaged},
       {"truncated header", version_two.substr(0, 40), std::nullopt, kDamaged},
       {"empty file", "", std::nullopt, std::nullopt},
-      {"garbage write-ahead log", version_two, random_bytes(4096 + 32), std::nullopt},
+      {"garbage write-ahead log", in_wal_mode(version_two), random_bytes(4096 + 32), std::nullopt},
   };
   for (const FileCase& c : cases) {
     SCOPED_TRACE(c.name);
