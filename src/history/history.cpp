@@ -5,11 +5,21 @@
 #include <future>
 #include <mutex>
 
+#include "history/history_file.h"
 #include "history/history_store.h"
 #include "platform/volume.h"
+#include "util/file_lock.h"
 #include "util/folder_files.h"
 
 namespace orvane {
+
+namespace {
+
+constexpr const char* kMayNotWrite = "History is paused: Orvane may not write its history file.";
+constexpr const char* kHeldElsewhere =
+    "History is paused: another program is holding the history file.";
+
+}  // namespace
 
 struct History::Shared {
   std::optional<std::string> folder;
@@ -19,6 +29,12 @@ struct History::Shared {
   // Held for every use of the file, which may wait on another writer for a few seconds.
   std::mutex file_mutex;
   std::unique_ptr<HistoryStore> store;
+  // Which file the store has open, and the store's count of changes made by other connections
+  // when the day's lowest score was last read from it.
+  std::optional<FileIdentity> identity;
+  std::optional<int64_t> seen_version;
+  // The kind of the latest failure to use the file.
+  HistoryFault fault = HistoryFault::kNone;
 
   // What the main thread may read at any time, under its own short lock.
   mutable std::mutex state_mutex;
@@ -40,51 +56,100 @@ struct History::Shared {
     errors << sentence << "\n" << std::flush;
   }
 
+  Failure pause_with(const std::string& sentence, HistoryFault kind = HistoryFault::kOther) {
+    fault = kind;
+    pause(sentence);
+    return Failure{sentence};
+  }
+
   void resume() {
     std::lock_guard lock(state_mutex);
     paused.reset();
     last_said.clear();
   }
 
-  // The open store, opening it first when needed; null (and paused) when it cannot be.
-  HistoryStore* open_locked() {
-    if (store) return store.get();
-    if (!folder) {
-      pause("History is paused: Orvane has no home folder to keep it in.");
-      return nullptr;
-    }
+  std::string file_path() const { return *folder + "/" + kHistoryFileName; }
+
+  // One use of the file: its folder, and the lock that keeps every other Orvane process out of
+  // the file meanwhile (so a reset never races an append).
+  struct Use {
+    FolderHandle folder;
+    FileLock lock;
+  };
+
+  // With file_mutex held: the folder and the history lock, or the paused sentence.
+  Result<Use> begin_use() {
+    if (!folder) return pause_with("History is paused: Orvane has no home folder to keep it in.");
     auto made = open_folder_creating(*folder);
-    if (!made) {
-      pause("History is paused: Orvane may not write its history file.");
+    if (!made) return pause_with(kMayNotWrite);
+    auto lock = FileLock::acquire(made.value(), kHistoryLockName, kLockWait, kHeldElsewhere);
+    if (!lock) {
+      // The lock answers the sentence it was given when the wait ran out.
+      if (lock.error() == kHeldElsewhere) return pause_with(kHeldElsewhere, HistoryFault::kBusy);
+      return pause_with(kMayNotWrite);
+    }
+    return Use{std::move(made).value(), std::move(lock).value()};
+  }
+
+  // With a use begun: the store, opened again when the name now stands for another file (another
+  // Orvane replaced it); null, and paused, when it cannot be used.
+  HistoryStore* store_locked(const Use& use) {
+    if (store && file_identity(use.folder, kHistoryFileName) != identity) store.reset();
+    if (!store && !open_locked(use)) return nullptr;
+    // Another process may have emptied or reset the file: the day's lowest score is read again.
+    auto version = store->data_version();
+    if (!version) {
+      failed_locked(version.error());
       return nullptr;
     }
-    auto opened = HistoryStore::open(*folder + "/" + kHistoryFileName);
-    if (!opened) {
-      pause(opened.error());
-      return nullptr;
+    if (version.value() != seen_version) {
+      seen_version = version.value();
+      if (!refresh_lowest_locked()) return nullptr;
     }
-    store = std::move(opened).value();
-    refresh_lowest_locked();
     return store.get();
   }
 
-  // A failed use: pause, and drop a damaged store so the next use opens the file afresh.
-  void failed_locked(const std::string& sentence) {
-    pause(sentence);
-    if (history_file_damaged(sentence)) store.reset();
+  bool open_locked(const Use& use) {
+    HistoryFault kind = HistoryFault::kNone;
+    auto opened = HistoryStore::open(file_path(), &kind);
+    if (!opened) {
+      pause_with(opened.error(), kind);
+      return false;
+    }
+    store = std::move(opened).value();
+    identity = file_identity(use.folder, kHistoryFileName);
+    seen_version.reset();
+    fault = HistoryFault::kNone;
+    resume();
+    return true;
   }
 
-  void refresh_lowest_locked() {
+  // A failed use of the open store: pause, and drop a damaged store so the next use opens (and
+  // checks) the file afresh.
+  void failed_locked(const std::string& sentence) {
+    fault = store->fault();
+    pause(sentence);
+    if (fault == HistoryFault::kDamaged) store.reset();
+  }
+
+  bool refresh_lowest_locked() {
     const int64_t day = local_day_start(clock());
     auto lowest_now = store->lowest_since(day);
+    if (!lowest_now) {
+      failed_locked(lowest_now.error());
+      return false;
+    }
     std::lock_guard lock(state_mutex);
     lowest_day = day;
-    lowest = lowest_now ? lowest_now.value() : std::nullopt;
+    lowest = lowest_now.value();
+    return true;
   }
 
   // With file_mutex held.
   Status append_locked(const HistoryRow& row) {
-    HistoryStore* opened = open_locked();
+    auto use = begin_use();
+    if (!use) return Failure{use.error()};
+    HistoryStore* opened = store_locked(use.value());
     if (opened == nullptr) return Failure{*current_paused()};
     if (auto appended = opened->append(row); !appended) {
       failed_locked(appended.error());
@@ -98,6 +163,48 @@ struct History::Shared {
       lowest.reset();
     }
     if (row.at >= day && (!lowest || row.system_score < *lowest)) lowest = row.system_score;
+    return Done{};
+  }
+
+  // With file_mutex held: empties the file, or, when it cannot be emptied for any reason but
+  // another holder, keeps a copy of it and starts a new one.
+  Status clear_locked() {
+    auto use = begin_use();
+    if (!use) return Failure{use.error()};
+    std::string why;
+    if (HistoryStore* opened = store_locked(use.value())) {
+      auto cleared = opened->clear();
+      if (cleared) return cleared_locked();
+      failed_locked(cleared.error());
+      why = cleared.error();
+    } else {
+      why = *current_paused();
+    }
+    if (fault == HistoryFault::kBusy) return Failure{why};
+    return start_afresh_locked(use.value());
+  }
+
+  Status start_afresh_locked(const Use& use) {
+    // Closing sets nothing in motion by name, so the copy is of the file as it was found.
+    store.reset();
+    const bool kept = keep_damaged_copy(use.folder, kHistoryFileName).ok();
+    // In place first: other processes keep their connections and simply see an empty file.
+    if (kept && HistoryStore::reset(file_path()) && open_locked(use)) return cleared_locked();
+    // Otherwise a new file takes its place; the others notice the new file on their next use.
+    auto moved = kept ? remove_with_companions(use.folder, kHistoryFileName)
+                      : set_damaged_aside(use.folder, kHistoryFileName);
+    if (!moved) return pause_with(moved.error());
+    if (!open_locked(use)) return Failure{*current_paused()};
+    return cleared_locked();
+  }
+
+  Status cleared_locked() {
+    resume();
+    // What other connections did before the clear no longer matters to the lowest score.
+    if (auto version = store->data_version(); version) seen_version = version.value();
+    std::lock_guard lock(state_mutex);
+    lowest_day = local_day_start(clock());
+    lowest.reset();
     return Done{};
   }
 
@@ -172,7 +279,9 @@ void History::start() {
   pool_.submit(
       [shared = shared_]() -> WorkResult {
         std::lock_guard file(shared->file_mutex);
-        HistoryStore* store = shared->open_locked();
+        auto use = shared->begin_use();
+        if (!use) return std::string();
+        HistoryStore* store = shared->store_locked(use.value());
         if (store == nullptr) return std::string();
         auto pruned = store->prune_before(shared->clock() - kHistoryKeepSeconds);
         if (!pruned) shared->failed_locked(pruned.error());
@@ -201,7 +310,9 @@ void History::set_report_observer(ReportObserver observer) {
 
 Result<std::vector<HistoryRow>> History::rows(int hours) {
   std::lock_guard file(shared_->file_mutex);
-  HistoryStore* store = shared_->open_locked();
+  auto use = shared_->begin_use();
+  if (!use) return Failure{use.error()};
+  HistoryStore* store = shared_->store_locked(use.value());
   if (store == nullptr) return Failure{*shared_->current_paused()};
   if (auto paused = shared_->current_paused()) return Failure{*paused};
   auto rows = store->rows_since(shared_->clock() - int64_t{hours} * 3600);
@@ -211,7 +322,9 @@ Result<std::vector<HistoryRow>> History::rows(int hours) {
 
 Result<std::vector<HistoryBucket>> History::buckets(int hours, int64_t bucket_seconds) {
   std::lock_guard file(shared_->file_mutex);
-  HistoryStore* store = shared_->open_locked();
+  auto use = shared_->begin_use();
+  if (!use) return Failure{use.error()};
+  HistoryStore* store = shared_->store_locked(use.value());
   if (store == nullptr) return Failure{*shared_->current_paused()};
   if (auto paused = shared_->current_paused()) return Failure{*paused};
   const int64_t range = int64_t{hours} * 3600;
@@ -223,31 +336,7 @@ Result<std::vector<HistoryBucket>> History::buckets(int hours, int64_t bucket_se
 
 Status History::clear() {
   std::lock_guard file(shared_->file_mutex);
-  HistoryStore* store = shared_->open_locked();
-  if (store != nullptr) {
-    if (auto cleared = store->clear(); !cleared) {
-      shared_->failed_locked(cleared.error());
-      return cleared;
-    }
-  } else {
-    // A damaged file holds nothing worth keeping: start a new one in its place.
-    if (!history_file_damaged(*shared_->current_paused())) {
-      return Failure{*shared_->current_paused()};
-    }
-    auto folder = open_folder_creating(*shared_->folder, false);
-    if (!folder) return Failure{folder.error()};
-    for (const char* suffix : {"", "-wal", "-shm"}) {
-      if (auto removed = remove_file(folder.value(), std::string(kHistoryFileName) + suffix);
-          !removed) {
-        return removed;
-      }
-    }
-    if (shared_->open_locked() == nullptr) return Failure{*shared_->current_paused()};
-  }
-  shared_->resume();
-  std::lock_guard lock(shared_->state_mutex);
-  shared_->lowest.reset();
-  return Done{};
+  return shared_->clear_locked();
 }
 
 std::optional<std::string> History::paused() const {

@@ -24,6 +24,8 @@
 namespace orvane {
 
 inline constexpr const char* kHistoryFileName = "history.sqlite3";
+// Beside the file: every Orvane process holds it while it uses the file.
+inline constexpr const char* kHistoryLockName = "history.lock";
 inline constexpr int64_t kHistoryKeepSeconds = 30 * 24 * 60 * 60;
 inline constexpr int kMaxHistoryHours = 720;
 inline constexpr int kBatteryFloorPercent = 20;
@@ -61,7 +63,11 @@ class History {
   // The last `hours` hours in spans of at least `bucket_seconds`, widened to at most
   // kMaxHistoryBuckets spans. Blocking; the paused sentence while paused.
   Result<std::vector<HistoryBucket>> buckets(int hours, int64_t bucket_seconds);
-  // Removes every row; a damaged file is replaced by a new one. Blocking.
+  // Removes every row. When the file cannot be emptied (damaged, not ours, written by a newer
+  // Orvane) for any reason but another holder, a copy of it is kept as "history.sqlite3.damaged"
+  // (its write-ahead log as "history.sqlite3.damaged-wal") and history starts afresh: the file is
+  // reset in place where SQLite can open it, otherwise a new one takes its place. Fails only when
+  // another holder keeps it or the folder cannot be written. Blocking.
   Status clear();
 
   // "History is paused: …" while it is, otherwise none. Never waits for the file.

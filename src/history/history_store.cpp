@@ -10,6 +10,10 @@ namespace {
 
 constexpr int kBusyWaitMs = 5000;
 
+// Inside this file a failure is a code until it reaches the caller: a SQLite result code, or this
+// one for a file a newer Orvane wrote. A schema that does not match its version is SQLITE_CORRUPT.
+constexpr int kNewerFile = -1;
+
 // Version 1 and the steps that bring each version to the next; index i takes version i+1 to i+2.
 constexpr std::string_view kCreateVersion1 =
     "CREATE TABLE samples(at INTEGER NOT NULL, score INTEGER NOT NULL, health TEXT NOT NULL,"
@@ -26,10 +30,17 @@ static_assert(std::size(kMigrations) == kHistorySchemaVersion - 1);
 constexpr const char* kColumns =
     "at, score, health, applications, memory, processor, browser, memory_percent,"
     " processor_percent, storage_percent, flow_minutes, top_application";
+// The columns each version has; index i is version i+1.
+constexpr std::string_view kColumnsOf[] = {
+    "at, score, health, applications, memory, processor, browser, memory_percent,"
+    " processor_percent, flow_minutes",
+    kColumns,
+};
+static_assert(std::size(kColumnsOf) == kHistorySchemaVersion);
 
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) : db_(db) {
+  Statement(sqlite3* db, const char* sql) {
     code_ = sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr);
   }
   ~Statement() { sqlite3_finalize(statement_); }
@@ -52,20 +63,13 @@ class Statement {
   int step() { return code_ = sqlite3_step(statement_); }
 
  private:
-  sqlite3* db_;
   sqlite3_stmt* statement_ = nullptr;
   int code_ = SQLITE_OK;
 };
 
-Status failed(int code) {
-  return Failure{history_failure(code)};
-}
-
-Status execute(sqlite3* db, std::string_view sql) {
+int execute(sqlite3* db, std::string_view sql) {
   const std::string text(sql);
-  int code = sqlite3_exec(db, text.c_str(), nullptr, nullptr, nullptr);
-  if (code != SQLITE_OK) return failed(code);
-  return Done{};
+  return sqlite3_exec(db, text.c_str(), nullptr, nullptr, nullptr);
 }
 
 std::string column_text(sqlite3_stmt* statement, int column) {
@@ -78,53 +82,110 @@ std::optional<int> column_percent(sqlite3_stmt* statement, int column) {
   return sqlite3_column_int(statement, column);
 }
 
+// A statement that asks about the schema failed: a plain error there means the tables are not
+// the ones this version has (a missing table or column), so the file is not ours to trust.
+int schema_failure(int code) {
+  return (code & 0xff) == SQLITE_ERROR ? SQLITE_CORRUPT : code;
+}
+
+// Whether SQLite finds every page of the file sound. The probe reads the whole file once; a month
+// of history is a few hundred pages.
+int check_whole(sqlite3* db) {
+  Statement check(db, "PRAGMA quick_check(1)");
+  if (check.code() != SQLITE_OK) return check.code();
+  const int stepped = check.step();
+  if (stepped != SQLITE_ROW) return stepped;
+  return column_text(check.get(), 0) == "ok" ? SQLITE_OK : SQLITE_CORRUPT;
+}
+
+// The stored version: 0 for a new file, which holds no tables of its own yet.
+int read_version(sqlite3* db, int64_t& version) {
+  Statement read(db, "SELECT version FROM schema_version LIMIT 2");
+  if (read.code() != SQLITE_OK) return schema_failure(read.code());
+  int stepped = read.step();
+  if (stepped == SQLITE_DONE) {
+    Statement others(db,
+                     "SELECT count(*) FROM sqlite_schema WHERE type = 'table'"
+                     " AND name <> 'schema_version' AND name NOT LIKE 'sqlite%'");
+    if (others.code() != SQLITE_OK) return others.code();
+    if (int counted = others.step(); counted != SQLITE_ROW) return counted;
+    if (sqlite3_column_int64(others.get(), 0) != 0) return SQLITE_CORRUPT;
+    version = 0;
+    return SQLITE_OK;
+  }
+  if (stepped != SQLITE_ROW) return stepped;
+  if (sqlite3_column_type(read.get(), 0) != SQLITE_INTEGER) return SQLITE_CORRUPT;
+  version = sqlite3_column_int64(read.get(), 0);
+  stepped = read.step();
+  if (stepped == SQLITE_ROW) return SQLITE_CORRUPT;  // two versions: which one is true?
+  if (stepped != SQLITE_DONE) return stepped;
+  if (version > kHistorySchemaVersion) return kNewerFile;
+  return version >= 1 ? SQLITE_OK : SQLITE_CORRUPT;
+}
+
 // Brings the schema to the current version inside one write transaction, so that two copies
-// starting together migrate once.
-Status migrate(sqlite3* db) {
-  if (auto begun = execute(db, "BEGIN IMMEDIATE"); !begun) return begun;
-  auto run = [db]() -> Status {
-    if (auto made =
+// starting together migrate once. Any stored version outside 1..current, or tables that do not
+// match it, is refused before a single step runs.
+int migrate(sqlite3* db) {
+  if (int begun = execute(db, "BEGIN IMMEDIATE"); begun != SQLITE_OK) return begun;
+  auto run = [db]() -> int {
+    if (int made =
             execute(db, "CREATE TABLE IF NOT EXISTS schema_version(version INTEGER NOT NULL)");
-        !made)
-      return made;
-    int version = 0;
-    {
-      Statement read(db, "SELECT version FROM schema_version");
-      if (read.code() != SQLITE_OK) return failed(read.code());
-      int stepped = read.step();
-      if (stepped == SQLITE_ROW) {
-        version = sqlite3_column_int(read.get(), 0);
-      } else if (stepped != SQLITE_DONE) {
-        return failed(stepped);
-      }
+        made != SQLITE_OK) {
+      return schema_failure(made);
     }
-    if (version > kHistorySchemaVersion) {
-      return Failure{"History is paused: the history file was written by a newer Orvane."};
-    }
-    if (version == kHistorySchemaVersion) return Done{};
+    int64_t version = 0;
+    if (int read = read_version(db, version); read != SQLITE_OK) return read;
+    const int64_t found = version;
     if (version == 0) {
-      if (auto made = execute(db, kCreateVersion1); !made) return made;
-      if (auto set = execute(db, "INSERT INTO schema_version(version) VALUES (1)"); !set)
+      if (int made = execute(db, kCreateVersion1); made != SQLITE_OK) return made;
+      if (int set = execute(db, "INSERT INTO schema_version(version) VALUES (1)");
+          set != SQLITE_OK) {
         return set;
+      }
       version = 1;
     }
-    for (; version < kHistorySchemaVersion; ++version) {
-      if (auto stepped_up = execute(db, kMigrations[version - 1]); !stepped_up) return stepped_up;
+    {
+      const std::string probe =
+          "SELECT " + std::string(kColumnsOf[version - 1]) + " FROM samples LIMIT 0";
+      Statement matches(db, probe.c_str());
+      if (matches.code() != SQLITE_OK) return schema_failure(matches.code());
     }
+    for (; version < kHistorySchemaVersion; ++version) {
+      if (int stepped_up = execute(db, kMigrations[version - 1]); stepped_up != SQLITE_OK) {
+        return schema_failure(stepped_up);
+      }
+    }
+    if (found == kHistorySchemaVersion) return SQLITE_OK;
     return execute(db,
                    "UPDATE schema_version SET version = " + std::to_string(kHistorySchemaVersion));
   };
-  Status done = run();
-  if (!done) {
+  const int done = run();
+  if (done != SQLITE_OK) {
     (void)execute(db, "ROLLBACK");
     return done;
   }
   return execute(db, "COMMIT");
 }
 
+// Opens a connection that never touches the file's companions by name when it closes: without a
+// checkpoint at close SQLite neither folds the -wal into the file nor deletes the -wal and -shm.
+// Another Orvane may have replaced the file since this connection opened it, and those names
+// would then be the new file's.
+int connect(const std::string& path, int flags, sqlite3** db) {
+  const int code = sqlite3_open_v2(path.c_str(), db,
+                                   flags | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
+  if (code != SQLITE_OK) return code;
+  sqlite3_extended_result_codes(*db, 1);
+  sqlite3_busy_timeout(*db, kBusyWaitMs);
+  return sqlite3_db_config(*db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}
+
 }  // namespace
 
 std::string history_failure(int code) {
+  if (code == kNewerFile)
+    return "History is paused: the history file was written by a newer Orvane.";
   switch (code & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -147,46 +208,79 @@ std::string history_failure(int code) {
   }
 }
 
-bool history_file_damaged(const std::string& sentence) {
-  return sentence == history_failure(SQLITE_CORRUPT);
+HistoryFault history_fault(int code) {
+  if (code == kNewerFile) return HistoryFault::kNewer;
+  switch (code & 0xff) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE:
+      return HistoryFault::kNone;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return HistoryFault::kBusy;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      return HistoryFault::kDamaged;
+    default:
+      return HistoryFault::kOther;
+  }
 }
 
-Result<std::unique_ptr<HistoryStore>> HistoryStore::open(const std::string& path) {
+Result<std::unique_ptr<HistoryStore>> HistoryStore::open(const std::string& path,
+                                                         HistoryFault* fault) {
   sqlite3* db = nullptr;
-  int code = sqlite3_open_v2(
-      path.c_str(), &db,
-      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
-      nullptr);
-  if (code != SQLITE_OK) {
+  auto refuse = [&](int code) -> Result<std::unique_ptr<HistoryStore>> {
     sqlite3_close(db);
+    if (fault != nullptr) *fault = history_fault(code);
     return Failure{history_failure(code)};
-  }
-  std::unique_ptr<HistoryStore> store(new HistoryStore(db));
-  sqlite3_extended_result_codes(db, 1);
-  sqlite3_busy_timeout(db, kBusyWaitMs);
+  };
+  if (int code = connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &db); code != SQLITE_OK)
+    return refuse(code);
+  // Before anything is written to it: a damaged file stays as it was found.
+  if (int whole = check_whole(db); whole != SQLITE_OK) return refuse(whole);
+  // A file that is not ours is refused inside a transaction that is rolled back, so it stays
+  // as it was found.
+  if (int migrated = migrate(db); migrated != SQLITE_OK) return refuse(migrated);
   // Write-ahead logging lets the page read while a sample is written, and keeps a crash from
   // tearing the file; NORMAL syncing is safe with it.
   {
     // Finished before anything else runs: a statement left open would hold the file.
     Statement wal(db, "PRAGMA journal_mode=WAL");
-    if (wal.code() != SQLITE_OK) return Failure{history_failure(wal.code())};
-    if (int stepped = wal.step(); stepped != SQLITE_ROW) return Failure{history_failure(stepped)};
+    if (wal.code() != SQLITE_OK) return refuse(wal.code());
+    if (int stepped = wal.step(); stepped != SQLITE_ROW) return refuse(stepped);
   }
-  if (auto synced = execute(db, "PRAGMA synchronous=NORMAL"); !synced)
-    return Failure{synced.error()};
-  if (auto migrated = migrate(db); !migrated) return Failure{migrated.error()};
-  return store;
+  if (int synced = execute(db, "PRAGMA synchronous=NORMAL"); synced != SQLITE_OK)
+    return refuse(synced);
+  if (fault != nullptr) *fault = HistoryFault::kNone;
+  return std::unique_ptr<HistoryStore>(new HistoryStore(db));
+}
+
+Status HistoryStore::reset(const std::string& path) {
+  sqlite3* db = nullptr;
+  int code = connect(path, SQLITE_OPEN_READWRITE, &db);
+  if (code == SQLITE_OK) code = sqlite3_db_config(db, SQLITE_DBCONFIG_RESET_DATABASE, 1, nullptr);
+  if (code == SQLITE_OK) code = execute(db, "VACUUM");
+  if (db != nullptr) sqlite3_db_config(db, SQLITE_DBCONFIG_RESET_DATABASE, 0, nullptr);
+  sqlite3_close(db);
+  if (code != SQLITE_OK) return Failure{history_failure(code)};
+  return Done{};
 }
 
 HistoryStore::~HistoryStore() {
   sqlite3_close(db_);
 }
 
+template <class T>
+Result<T> HistoryStore::failed(int code) {
+  fault_ = history_fault(code);
+  return Failure{history_failure(code)};
+}
+
 Status HistoryStore::append(const HistoryRow& row) {
   Statement insert(
       db_, (std::string("INSERT INTO samples(") + kColumns + ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?)")
                .c_str());
-  if (insert.code() != SQLITE_OK) return failed(insert.code());
+  if (insert.code() != SQLITE_OK) return failed<Done>(insert.code());
   insert.bind(1, row.at);
   insert.bind(2, int64_t{row.system_score});
   insert.bind(3, row.health_state);
@@ -199,21 +293,22 @@ Status HistoryStore::append(const HistoryRow& row) {
   insert.bind(10, row.storage_percent);
   insert.bind(11, int64_t{row.flow_remaining_minutes});
   insert.bind(12, row.top_application);
-  if (int stepped = insert.step(); stepped != SQLITE_DONE) return failed(stepped);
+  if (int stepped = insert.step(); stepped != SQLITE_DONE) return failed<Done>(stepped);
   return Done{};
 }
 
 Result<std::vector<HistoryRow>> HistoryStore::rows_since(int64_t since) {
+  using Rows = std::vector<HistoryRow>;
   Statement select(
       db_, (std::string("SELECT ") + kColumns + " FROM samples WHERE at >= ? ORDER BY at, rowid")
                .c_str());
-  if (select.code() != SQLITE_OK) return Failure{history_failure(select.code())};
+  if (select.code() != SQLITE_OK) return failed<Rows>(select.code());
   select.bind(1, since);
-  std::vector<HistoryRow> rows;
+  Rows rows;
   for (;;) {
     int stepped = select.step();
     if (stepped == SQLITE_DONE) break;
-    if (stepped != SQLITE_ROW) return Failure{history_failure(stepped)};
+    if (stepped != SQLITE_ROW) return failed<Rows>(stepped);
     sqlite3_stmt* s = select.get();
     HistoryRow row;
     row.at = sqlite3_column_int64(s, 0);
@@ -236,24 +331,32 @@ Result<std::vector<HistoryRow>> HistoryStore::rows_since(int64_t since) {
 
 Result<int64_t> HistoryStore::prune_before(int64_t before) {
   Statement prune(db_, "DELETE FROM samples WHERE at < ?");
-  if (prune.code() != SQLITE_OK) return Failure{history_failure(prune.code())};
+  if (prune.code() != SQLITE_OK) return failed<int64_t>(prune.code());
   prune.bind(1, before);
-  if (int stepped = prune.step(); stepped != SQLITE_DONE) return Failure{history_failure(stepped)};
+  if (int stepped = prune.step(); stepped != SQLITE_DONE) return failed<int64_t>(stepped);
   return static_cast<int64_t>(sqlite3_changes(db_));
 }
 
 Status HistoryStore::clear() {
-  return execute(db_, "DELETE FROM samples");
+  if (int code = execute(db_, "DELETE FROM samples"); code != SQLITE_OK) return failed<Done>(code);
+  return Done{};
 }
 
 Result<std::optional<uint8_t>> HistoryStore::lowest_since(int64_t since) {
+  using Lowest = std::optional<uint8_t>;
   Statement lowest(db_, "SELECT MIN(score) FROM samples WHERE at >= ?");
-  if (lowest.code() != SQLITE_OK) return Failure{history_failure(lowest.code())};
+  if (lowest.code() != SQLITE_OK) return failed<Lowest>(lowest.code());
   lowest.bind(1, since);
-  if (int stepped = lowest.step(); stepped != SQLITE_ROW) return Failure{history_failure(stepped)};
-  if (sqlite3_column_type(lowest.get(), 0) == SQLITE_NULL) return std::optional<uint8_t>{};
-  return std::optional<uint8_t>(
-      static_cast<uint8_t>(std::clamp(sqlite3_column_int(lowest.get(), 0), 0, 255)));
+  if (int stepped = lowest.step(); stepped != SQLITE_ROW) return failed<Lowest>(stepped);
+  if (sqlite3_column_type(lowest.get(), 0) == SQLITE_NULL) return Lowest{};
+  return Lowest(static_cast<uint8_t>(std::clamp(sqlite3_column_int(lowest.get(), 0), 0, 255)));
+}
+
+Result<int64_t> HistoryStore::data_version() {
+  Statement version(db_, "PRAGMA data_version");
+  if (version.code() != SQLITE_OK) return failed<int64_t>(version.code());
+  if (int stepped = version.step(); stepped != SQLITE_ROW) return failed<int64_t>(stepped);
+  return static_cast<int64_t>(sqlite3_column_int64(version.get(), 0));
 }
 
 }  // namespace orvane

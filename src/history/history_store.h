@@ -22,12 +22,25 @@ namespace orvane {
 // The schema this build writes. Version 1 lacked the storage figure and the top application.
 inline constexpr int kHistorySchemaVersion = 2;
 
-// Failures are sentences of the form "History is paused: {why}.", ready for the user.
+// What kind of failure a use of the file met; the caller decides by it, never by the sentence.
+enum class HistoryFault {
+  kNone,
+  kBusy,     // another connection holds the file: try again later and change nothing
+  kDamaged,  // the file cannot be trusted (damaged pages, a schema that is not ours)
+  kNewer,    // a newer Orvane wrote it
+  kOther,    // anything else: no permission, a full disk, no memory
+};
+
+// Failures are sentences of the form "History is paused: {why}.", ready for the user; the kind of
+// the latest one is kept beside them.
 class HistoryStore {
  public:
-  // Opens the file at `path`, creating it when missing (its folder must exist), and brings its
-  // schema up to date.
-  static Result<std::unique_ptr<HistoryStore>> open(const std::string& path);
+  // Opens the file at `path`, creating it when missing (its folder must exist), checks that it is
+  // whole and brings its schema up to date. On failure `fault` says what kind it was.
+  static Result<std::unique_ptr<HistoryStore>> open(const std::string& path, HistoryFault* fault);
+  // Empties the file at `path` in place, whatever its pages hold, so that `open` finds a new
+  // file; other connections to it see the change. Does not create a missing file.
+  static Status reset(const std::string& path);
   ~HistoryStore();
   HistoryStore(const HistoryStore&) = delete;
   HistoryStore& operator=(const HistoryStore&) = delete;
@@ -44,15 +57,23 @@ class HistoryStore {
   // kMaxHistoryBuckets + 1 spans only (history_bucket.cpp).
   Result<std::vector<HistoryBucket>> buckets_since(int64_t since, int64_t bucket_seconds);
 
+  // A number that changes whenever another connection has changed the file since the last call.
+  Result<int64_t> data_version();
+
+  // The kind of the latest failure of this store.
+  HistoryFault fault() const { return fault_; }
+
  private:
   explicit HistoryStore(sqlite3* db) : db_(db) {}
+  template <class T>
+  Result<T> failed(int code);
   sqlite3* db_;
+  HistoryFault fault_ = HistoryFault::kNone;
 };
 
 // The sentence for a SQLite result code, as the store reports it.
 std::string history_failure(int code);
-
-// Whether `sentence` says the file is damaged (so a new one may take its place).
-bool history_file_damaged(const std::string& sentence);
+// The kind of failure a SQLite result code is.
+HistoryFault history_fault(int code);
 
 }  // namespace orvane

@@ -3,7 +3,9 @@
 #include "shell/history_commands.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -14,6 +16,7 @@
 #include "shell/command_registry.h"
 #include "shell/window_control.h"
 #include "test_support.h"
+#include "util/folder_files.h"
 
 namespace orvane {
 namespace {
@@ -178,6 +181,32 @@ TEST_F(HistoryCommandLine, PrintsTheRowsAsTextJsonOrCsv) {
                                                                {"history", "--hours"}}) {
     EXPECT_EQ(orvane(bad).exit_status, 2) << bad.back();
   }
+}
+
+TEST_F(HistoryCommandLine, ADamagedFilePausesTheCommandsAndClearingStartsAfresh) {
+  const std::string data = home.path() + "/.local/share/orvane";
+  ASSERT_TRUE(open_folder_creating(data));
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((data + "/history.sqlite3").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE schema_version(version INTEGER NOT NULL);"
+                           "INSERT INTO schema_version VALUES (-2147483648);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  const std::string damaged = "History is paused: the history file is damaged.\n";
+  const ProcessOutput paused = orvane({"history"});
+  EXPECT_EQ(paused.exit_status, 1);
+  EXPECT_EQ(paused.standard_error, damaged);
+  const ProcessOutput cleared = orvane({"invoke", "--allow-changes", "clear_history"});
+  EXPECT_EQ(cleared.exit_status, 0) << cleared.standard_error;
+  EXPECT_EQ(cleared.standard_error, damaged) << "said once, before the clear";
+  const ProcessOutput empty = orvane({"history", "--json"});
+  EXPECT_EQ(empty.exit_status, 0) << empty.standard_error;
+  EXPECT_EQ(empty.standard_output, "[]\n");
+  EXPECT_TRUE(std::ifstream(data + "/history.sqlite3.damaged").good());
 }
 
 TEST_F(HistoryCommandLine, ChangingSettingsNeedsAllowChanges) {

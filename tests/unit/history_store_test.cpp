@@ -3,22 +3,44 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <future>
 #include <sstream>
 
 #include "history/history.h"
 #include "history/history_json.h"
+#include "platform/process.h"
 #include "test_support.h"
 
 namespace orvane {
 namespace {
 
+using testing::ScopedEnv;
 using testing::ScratchFolder;
+
+// How long a test waits for something another thread or process does before it fails.
+constexpr auto kWaitLimit = std::chrono::seconds(30);
+
+// Sets the local time zone for the life of the object; the C library reads it again both ways.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone) : env_(std::make_unique<ScopedEnv>("TZ", zone)) {
+    tzset();
+  }
+  ~ScopedTimeZone() {
+    env_.reset();
+    tzset();
+  }
+
+ private:
+  std::unique_ptr<ScopedEnv> env_;
+};
 
 HistoryRow row_at(int64_t at, uint8_t score, std::string top = "Safari") {
   HistoryRow row;
@@ -38,7 +60,7 @@ HistoryRow row_at(int64_t at, uint8_t score, std::string top = "Safari") {
 }
 
 std::unique_ptr<HistoryStore> open_store(const std::string& path) {
-  auto store = HistoryStore::open(path);
+  auto store = HistoryStore::open(path, nullptr);
   EXPECT_TRUE(store) << store.error();
   return store ? std::move(store).value() : nullptr;
 }
@@ -149,9 +171,11 @@ TEST(HistoryStore, RefusesAFileFromANewerVersion) {
   run_sql(path,
           "CREATE TABLE schema_version(version INTEGER NOT NULL);"
           "INSERT INTO schema_version VALUES (99);");
-  auto store = HistoryStore::open(path);
+  HistoryFault fault = HistoryFault::kNone;
+  auto store = HistoryStore::open(path, &fault);
   ASSERT_FALSE(store);
   EXPECT_EQ(store.error(), "History is paused: the history file was written by a newer Orvane.");
+  EXPECT_EQ(fault, HistoryFault::kNewer);
 }
 
 TEST(HistoryStore, TwoProcessesWritingAtOnceLoseNothingAndKeepTheFileWhole) {
@@ -159,20 +183,17 @@ TEST(HistoryStore, TwoProcessesWritingAtOnceLoseNothingAndKeepTheFileWhole) {
   const std::string path = folder.path() + "/shared.sqlite3";
   ASSERT_TRUE(open_store(path));  // created once, so both writers open an existing file
   constexpr int kRowsEach = 150;
-  pid_t other = fork();
-  ASSERT_GE(other, 0);
-  if (other == 0) {
-    auto store = HistoryStore::open(path);
-    int failures = store ? 0 : 1;
-    for (int i = 0; store && i < kRowsEach; ++i) failures += !store.value()->append(row_at(i, 50));
-    _exit(failures == 0 ? 0 : 1);
-  }
+  auto other = std::async(std::launch::async, [&] {
+    return run_process(ORVANE_HISTORY_HELPER, {"append", path, std::to_string(kRowsEach), "0"});
+  });
   auto store = open_store(path);
   ASSERT_TRUE(store);
   for (int i = 0; i < kRowsEach; ++i) ASSERT_TRUE(store->append(row_at(10'000 + i, 60)));
-  int status = 0;
-  ASSERT_EQ(waitpid(other, &status, 0), other);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_EQ(other.wait_for(kWaitLimit), std::future_status::ready)
+      << "the other writer did not finish";
+  auto finished = other.get();
+  ASSERT_TRUE(finished) << finished.error();
+  ASSERT_EQ(finished.value().exit_status, 0) << finished.value().standard_error;
   auto rows = store->rows_since(0);
   ASSERT_TRUE(rows);
   EXPECT_EQ(rows.value().size(), 2u * kRowsEach);
@@ -269,32 +290,11 @@ TEST_F(PausedHistory, AFolderOrvaneMayNotWriteInPausesHistory) {
   const std::string locked = folder.path() + "/locked";
   ASSERT_EQ(mkdir(locked.c_str(), 0555), 0);
   ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);
-  // Root writes anywhere; the check runs as an ordinary user, in a child of its own.
-  int pipe_ends[2];
-  ASSERT_EQ(pipe(pipe_ends), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(pipe_ends[0]);
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
-    WorkerPool child_pool(1);
-    std::ostringstream said;
-    History history(locked + "/orvane", child_pool, said, [] { return int64_t{1'700'000'000}; });
-    auto recorded = history.record_and_wait(report_with(80, HealthState::healthy, 1'700'000'000));
-    const std::string answer =
-        (recorded ? std::string("recorded") : recorded.error()) + "|" + said.str();
-    (void)!write(pipe_ends[1], answer.data(), answer.size());
-    _exit(0);
-  }
-  close(pipe_ends[1]);
-  std::string answer;
-  char buffer[512];
-  for (ssize_t got; (got = read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
-    answer.append(buffer, got);
-  close(pipe_ends[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  // Root writes anywhere; the helper runs the check as an ordinary user.
+  auto run = run_process(ORVANE_HISTORY_HELPER, {"record", locked + "/orvane", "1700000000"});
+  ASSERT_TRUE(run) << run.error();
+  ASSERT_EQ(run.value().exit_status, 0) << run.value().standard_error;
+  const std::string answer = run.value().standard_output;
   const std::string paused = "History is paused: Orvane may not write its history file.";
   EXPECT_EQ(answer, paused + "|" + paused + "\n");
 }
@@ -302,19 +302,87 @@ TEST_F(PausedHistory, AFolderOrvaneMayNotWriteInPausesHistory) {
 TEST_F(PausedHistory, ARecordedDayKnowsItsLowestScoreAndRecordsOnThePool) {
   const std::string data = folder.path() + "/orvane";
   History history(data, pool, errors, [this] { return now; });
-  std::promise<void> told;
-  std::atomic<int> reports{0};
-  history.set_report_observer([&](const TodayOrvane&, const NoticeSample& sample) {
-    EXPECT_EQ(sample.at, now);
-    EXPECT_TRUE(sample.data_volume.has_value());
-    if (++reports == 2) told.set_value();
-  });
+  // Shared with the observer, which may still run on the pool if the wait below gives up.
+  auto told = std::make_shared<std::promise<void>>();
+  auto reports = std::make_shared<std::atomic<int>>(0);
+  history.set_report_observer(
+      [told, reports, at = now](const TodayOrvane&, const NoticeSample& sample) {
+        EXPECT_EQ(sample.at, at);
+        EXPECT_TRUE(sample.data_volume.has_value());
+        if (++*reports == 2) told->set_value();
+      });
   history.record(report_with(64, HealthState::attention, now));
   history.record(report_with(58, HealthState::attention, now));
-  told.get_future().wait();
+  ASSERT_EQ(told->get_future().wait_for(kWaitLimit), std::future_status::ready)
+      << "the observer was not told of both reports";
   EXPECT_EQ(history.lowest_today(), 58);
   EXPECT_EQ(history.rows(1).value().size(), 2u);
   EXPECT_EQ(errors.str(), "");
+}
+
+// History as the app keeps it day to day.
+class HistoryInUse : public ::testing::Test {
+ protected:
+  // Waits until the pool has run everything submitted before; it has one thread, so units run in
+  // the order they came.
+  void wait_for_pool() {
+    auto done = std::make_shared<std::promise<void>>();
+    pool.submit(
+        [done]() -> WorkResult {
+          done->set_value();
+          return std::string();
+        },
+        [](WorkResult) {});
+    ASSERT_EQ(done->get_future().wait_for(kWaitLimit), std::future_status::ready)
+        << "the pool did not finish its earlier work";
+  }
+  ScratchFolder folder;
+  const std::string data = folder.path() + "/orvane";
+  WorkerPool pool{1};
+  std::ostringstream errors;
+  int64_t now = 1'700'000'000;
+};
+
+TEST_F(HistoryInUse, StartingPrunesRowsOlderThanThirtyDays) {
+  ASSERT_EQ(mkdir(data.c_str(), 0700), 0);
+  const std::string path = data + "/" + kHistoryFileName;
+  {
+    auto store = open_store(path);
+    ASSERT_TRUE(store);
+    for (int64_t age : {kHistoryKeepSeconds + 60, kHistoryKeepSeconds - 60, int64_t{60}}) {
+      ASSERT_TRUE(store->append(row_at(now - age, 70)));
+    }
+  }
+  History history(data, pool, errors, [this] { return now; });
+  history.start();
+  wait_for_pool();
+  auto store = open_store(path);
+  ASSERT_TRUE(store);
+  auto rows = store->rows_since(0);
+  ASSERT_TRUE(rows) << rows.error();
+  ASSERT_EQ(rows.value().size(), 2u);
+  EXPECT_EQ(rows.value()[0].at, now - kHistoryKeepSeconds + 60);
+  EXPECT_EQ(errors.str(), "");
+}
+
+TEST_F(HistoryInUse, TheDaysLowestScoreStartsAtLocalMidnight) {
+  // Three hours east of UTC, no summer time: 2023-11-14 00:00 there is 2023-11-13 21:00 UTC.
+  ScopedTimeZone zone("XYZ-3");
+  const int64_t midnight = 1'699'909'200;
+  ASSERT_EQ(local_day_start(midnight + 600), midnight);
+  now = midnight + 600;
+  History history(data, pool, errors, [this] { return now; });
+  ASSERT_TRUE(history.record_and_wait(report_with(20, HealthState::critical, midnight - 1)));
+  ASSERT_TRUE(history.record_and_wait(report_with(70, HealthState::healthy, midnight)));
+  EXPECT_EQ(history.lowest_today(), 70) << "a score from just before midnight is yesterday's";
+
+  // Read back from the file by an Orvane that starts now.
+  History restarted(data, pool, errors, [this] { return now; });
+  ASSERT_TRUE(restarted.rows(24));
+  EXPECT_EQ(restarted.lowest_today(), 70);
+
+  now = midnight + 86'400 + 60;
+  EXPECT_EQ(history.lowest_today(), std::nullopt);
 }
 
 }  // namespace
