@@ -25,6 +25,7 @@ Result<std::vector<HistoryBucket>> HistoryStore::buckets_since(int64_t since,
   int code = sqlite3_prepare_v2(db_, kSql, -1, &statement, nullptr);
   if (code != SQLITE_OK) {
     sqlite3_finalize(statement);
+    fault_ = history_fault(code);  // damage is told by kind, as in every other query
     return Failure{history_failure(code)};
   }
   sqlite3_bind_int64(statement, 1, since);
@@ -51,7 +52,10 @@ Result<std::vector<HistoryBucket>> HistoryStore::buckets_since(int64_t since,
     ++sum.samples;
   }
   sqlite3_finalize(statement);
-  if (code != SQLITE_DONE) return Failure{history_failure(code)};
+  if (code != SQLITE_DONE) {
+    fault_ = history_fault(code);
+    return Failure{history_failure(code)};
+  }
   std::vector<HistoryBucket> buckets;
   for (size_t i = 0; i < sums.size(); ++i) {
     if (sums[i].samples == 0) continue;
