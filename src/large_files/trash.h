@@ -21,7 +21,7 @@ struct TrashSeams {
   FileRegistry* registry = &files();
   PoisonableMutex* storage_lock = &care_lock();
   std::string lsof = kLsofPath;  // run by path, never looked up
-  CareLockFile storage_lock_file;
+  CareLockFile storage_lock_file{};
 };
 
 // Moves the files of the last scan named by `ids` into the home folder's .Trash as

@@ -434,8 +434,8 @@ TEST(StorageMissionProvider, ItemsAlreadyGoneArePassedOverAndTheRestRemoved) {
   ProviderSetup setup;
   for (const char* name : {"a", "b", "c", "d"}) home.file(std::string(".Trash/") + name, 1000, 1);
   home.file(".Trash/folder/inside", 1000, 1);
-  home.file("Library/Caches/com.example.app/sub/old", 1000, 30);
-  home.file("Library/Caches/com.example.app/kept", 1000, 30);
+  home.file("Library/Caches/com.example.tool/sub/old", 1000, 30);
+  home.file("Library/Caches/com.example.tool/kept", 1000, 30);
 
   // Gone before the run, the real lsof asked: an app emptied its own folder, another program
   // took a file. They are neither removed nor errors, and the rest goes.
@@ -447,7 +447,7 @@ TEST(StorageMissionProvider, ItemsAlreadyGoneArePassedOverAndTheRestRemoved) {
   ASSERT_TRUE(real_lsof.preview("storage-recovery:clear-obsolete-caches"));
   ::unlink(home.at(".Trash/b").c_str());
   std::filesystem::remove_all(home.at(".Trash/folder"));
-  std::filesystem::remove_all(home.at("Library/Caches/com.example.app/sub"));
+  std::filesystem::remove_all(home.at("Library/Caches/com.example.tool/sub"));
   struct Case {
     const char* action;
     uint64_t removed;
@@ -464,7 +464,7 @@ TEST(StorageMissionProvider, ItemsAlreadyGoneArePassedOverAndTheRestRemoved) {
     EXPECT_EQ(run.errors, std::vector<std::string>{});
   }
   for (const char* name :
-       {".Trash/a", ".Trash/c", ".Trash/d", "Library/Caches/com.example.app/kept"}) {
+       {".Trash/a", ".Trash/c", ".Trash/d", "Library/Caches/com.example.tool/kept"}) {
     EXPECT_FALSE(home.exists(name)) << name;
   }
 
