@@ -19,13 +19,16 @@ Settings SettingsStore::load() {
 }
 
 Settings SettingsStore::load_locked() {
+  if (!places_.config_folder) return read_from(nullptr);
+  auto folder = open_folder_creating(*places_.config_folder, false);
+  return read_from(folder ? &folder.value() : nullptr);
+}
+
+Settings SettingsStore::read_from(const FolderHandle* config) {
   Settings settings;
-  if (places_.config_folder) {
-    auto folder = open_folder_creating(*places_.config_folder, false);
-    if (folder) {
-      auto text = read_small_file(folder.value(), kSettingsFileName, kMaxSettingsBytes);
-      if (text && text.value()) settings = settings_from_file(*text.value());
-    }
+  if (config != nullptr) {
+    auto text = read_small_file(*config, kSettingsFileName, kMaxSettingsBytes);
+    if (text && text.value()) settings = settings_from_file(*text.value());
   }
   if (places_.autostart_folder) {
     auto folder = open_folder_creating(*places_.autostart_folder, false);
@@ -35,15 +38,22 @@ Settings SettingsStore::load_locked() {
 }
 
 Result<Settings> SettingsStore::change(const nlohmann::json& changes) {
-  std::lock_guard lock(mutex_);
-  const Settings before = load_locked();
-  auto after = apply_settings(before, changes);
-  if (!after) return after;
+  // Bad fields are answered before anything is opened or locked; the checks do not depend on
+  // what is stored.
+  if (auto checked = apply_settings(Settings{}, changes); !checked) return checked;
   if (!places_.config_folder || !places_.autostart_folder) {
     return Failure{"Orvane cannot store settings without a home folder."};
   }
+  std::lock_guard lock(mutex_);
   auto config = open_folder_creating(*places_.config_folder);
   if (!config) return Failure{config.error()};
+  auto held = FileLock::acquire(config.value(), kSettingsLockName, lock_wait_, kSettingsBusy);
+  if (!held) return Failure{held.error()};
+  // Another process may have stored a change since this one last read: read again inside the
+  // lock, through the folder just locked, so that change is kept.
+  const Settings before = read_from(&config.value());
+  auto after = apply_settings(before, changes);
+  if (!after) return after;
   // The login item first, and taken back if the file cannot be written, so a failed change
   // leaves everything as it was.
   const bool login_changes = after.value().start_at_login != before.start_at_login;

@@ -35,6 +35,18 @@ constexpr const char* kUnreliableCheck =
     "Could not reliably check open files. No files were moved.";
 constexpr const char* kTrashRedirected = "Trash is unavailable or redirected. No files were moved.";
 
+// Whether nothing is left at the file's recorded path: the file, or a folder on the way to it, is
+// missing. A file that merely cannot be read, or was replaced, is not gone.
+bool gone(const LargeFile& file) {
+  auto entry = split_entry_path(file.path);
+  if (!entry) return false;
+  const HeldFolder folder = hold_folder(entry->folder);
+  if (!folder.open()) return folder.error == ENOENT;
+  struct stat info {};
+  return ::fstatat(folder.fd.get(), entry->name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 &&
+         errno == ENOENT;
+}
+
 // The registry's copies of the selected files, or the sentence that refuses the selection.
 Result<std::vector<LargeFile>> select_files(const std::vector<std::string>& ids,
                                             FileRegistry& registry) {
@@ -44,8 +56,11 @@ Result<std::vector<LargeFile>> select_files(const std::vector<std::string>& ids,
         for (const std::string& id : ids) {
           const auto found = content.find(id);
           if (found == content.end()) return Failure{kOutOfDate};
-          if (!found->second.can_trash || !unchanged(found->second))
+          if (!found->second.can_trash) return Failure{kProtectedOrChanged};
+          if (!unchanged(found->second)) {
+            if (gone(found->second)) continue;  // nothing left to move
             return Failure{kProtectedOrChanged};
+          }
           selection.push_back(found->second);
         }
         return selection;
@@ -56,6 +71,7 @@ Result<std::vector<LargeFile>> select_files(const std::vector<std::string>& ids,
 
 // Nothing when lsof reliably says that no selected file is open in any process.
 Status check_not_open(const std::vector<LargeFile>& selection, const std::string& lsof) {
+  if (selection.empty()) return Done{};  // lsof without a name would list every open file
   std::vector<std::string> arguments{"-n", "-P", "-F", "n", "--"};
   for (const LargeFile& file : selection) arguments.push_back(file.path);
   const auto output = run_process(lsof, arguments);
@@ -97,8 +113,18 @@ std::optional<CheckedFile> check_unchanged(const LargeFile& file) {
   return checked;
 }
 
-Status move_to_home_trash(const std::vector<LargeFile>& selection);
-Status move_to_desktop_trash(const std::vector<LargeFile>& selection);
+// A selected file that fails its check in its turn is passed over when it is simply gone, unless
+// this move took it already (the same id given twice).
+bool passed_over(const std::vector<LargeFile>& selection, size_t index) {
+  for (size_t i = 0; i < index; ++i) {
+    if (selection[i].id == selection[index].id) return false;
+  }
+  return gone(selection[index]);
+}
+
+// Both answer how many files they moved.
+Result<uint64_t> move_to_home_trash(const std::vector<LargeFile>& selection);
+Result<uint64_t> move_to_desktop_trash(const std::vector<LargeFile>& selection);
 
 Result<std::string> trash_locked(const std::vector<std::string>& ids, const TrashSeams& seams) {
   if (ids.empty() || ids.size() > kMaxIds) return Failure{kSelectCount};
@@ -107,21 +133,18 @@ Result<std::string> trash_locked(const std::vector<std::string>& ids, const Tras
   if (auto open = check_not_open(selection.value(), seams.lsof); !open) {
     return Failure{open.error()};
   }
-  if (platform::layout() == platform::Layout::kLinux) {
-    auto moved = move_to_desktop_trash(selection.value());
-    if (!moved) return Failure{moved.error()};
-  } else {
-    auto moved = move_to_home_trash(selection.value());
-    if (!moved) return Failure{moved.error()};
-  }
+  auto moved = platform::layout() == platform::Layout::kLinux
+                   ? move_to_desktop_trash(selection.value())
+                   : move_to_home_trash(selection.value());
+  if (!moved) return Failure{moved.error()};
 
   const auto emptied = seams.registry->with_files([](FileRegistry::Files& content) {
     content.clear();
     return true;
   });
   if (!emptied) return Failure{kFilesBusy};
-  return "Moved " + std::to_string(selection.value().size()) +
-         " files to Trash. You can restore them in " + platform::words().file_manager +
+  return "Moved " + std::to_string(moved.value()) + " files to Trash. You can restore them in " +
+         platform::words().file_manager +
          ". This has not freed disk space; empty Trash only after reviewing its contents.";
 }
 
@@ -149,16 +172,20 @@ Status move_outcome(int error, uint64_t moved, const LargeFile& file) {
 }
 
 // The macos layout: renamed into the home folder's .Trash.
-Status move_to_home_trash(const std::vector<LargeFile>& selection) {
+Result<uint64_t> move_to_home_trash(const std::vector<LargeFile>& selection) {
   auto folder = trash_folder();
   if (!folder) return Failure{folder.error()};
 
   uint64_t moved = 0;
   const int trash_fd = folder.value().fd.get();
   const size_t name_limit = folder_name_limit(trash_fd);
-  for (const LargeFile& file : selection) {
+  for (size_t index = 0; index < selection.size(); ++index) {
+    const LargeFile& file = selection[index];
     auto checked = check_unchanged(file);
-    if (!checked) return Failure{changed_sentence(moved)};
+    if (!checked) {
+      if (passed_over(selection, index)) continue;
+      return Failure{changed_sentence(moved)};
+    }
     const std::string destination = trash_name(file.id, file.name, name_limit);
     struct stat existing {};
     if (::fstatat(trash_fd, destination.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -166,16 +193,16 @@ Status move_to_home_trash(const std::vector<LargeFile>& selection) {
     }
     const int error =
         move_entry(checked->folder.fd.get(), checked->name, checked->info, trash_fd, destination);
-    if (auto outcome = move_outcome(error, moved, file); !outcome) return outcome;
+    if (auto outcome = move_outcome(error, moved, file); !outcome) return Failure{outcome.error()};
     ++moved;
   }
-  return Done{};
+  return moved;
 }
 
 // The linux layout: into the desktop's home trash, each file with its record. A file on another
 // disk would have to be copied, which a move to the Trash never does: the whole move is refused
 // before anything moves.
-Status move_to_desktop_trash(const std::vector<LargeFile>& selection) {
+Result<uint64_t> move_to_desktop_trash(const std::vector<LargeFile>& selection) {
   auto trash = DesktopTrash::open(kTrashRedirected);
   if (!trash) return Failure{trash.error()};
   for (const LargeFile& file : selection) {
@@ -188,9 +215,13 @@ Status move_to_desktop_trash(const std::vector<LargeFile>& selection) {
     }
   }
   uint64_t moved = 0;
-  for (const LargeFile& file : selection) {
+  for (size_t index = 0; index < selection.size(); ++index) {
+    const LargeFile& file = selection[index];
     auto checked = check_unchanged(file);
-    if (!checked) return Failure{changed_sentence(moved)};
+    if (!checked) {
+      if (passed_over(selection, index)) continue;
+      return Failure{changed_sentence(moved)};
+    }
     const std::string name = trash_name(file.id, file.name, trash.value().name_limit());
     if (trash.value().taken(name)) return Failure{collision_sentence(moved)};
     // The record first, so the file is never in the Trash without saying where it came from; it
@@ -201,10 +232,10 @@ Status move_to_desktop_trash(const std::vector<LargeFile>& selection) {
     const int error = move_entry(checked->folder.fd.get(), checked->name, checked->info,
                                  trash.value().files(), name);
     if (error != 0) trash.value().forget(name);
-    if (auto outcome = move_outcome(error, moved, file); !outcome) return outcome;
+    if (auto outcome = move_outcome(error, moved, file); !outcome) return Failure{outcome.error()};
     ++moved;
   }
-  return Done{};
+  return moved;
 }
 
 }  // namespace
@@ -214,9 +245,8 @@ bool unchanged(const LargeFile& file) {
 }
 
 Result<std::string> trash(const std::vector<std::string>& ids, const TrashSeams& seams) {
-  auto answer = seams.storage_lock->with_lock([&] { return trash_locked(ids, seams); });
-  if (!answer) return Failure{kCareLockPoisoned};
-  return std::move(*answer);
+  return with_care_lock(*seams.storage_lock, seams.storage_lock_file,
+                        [&] { return trash_locked(ids, seams); });
 }
 
 }  // namespace orvane

@@ -21,12 +21,14 @@ struct TrashSeams {
   FileRegistry* registry = &files();
   PoisonableMutex* storage_lock = &care_lock();
   std::string lsof = kLsofPath;  // run by path, never looked up
+  CareLockFile storage_lock_file{};
 };
 
 // Moves the files of the last scan named by `ids` into the home folder's .Trash as
 // "Orvane-{id}-{name}" (cut to the Trash's name limit: trash_names.h) after re-checking each one,
-// and answers the sentence for the user. Holds the storage lock throughout; renames only, never
-// copies or deletes. Blocking.
+// and answers the sentence for the user, which counts the files moved; a file already gone from
+// its place is passed over. Holds the storage lock throughout; renames only, never copies or
+// deletes. Blocking.
 Result<std::string> trash(const std::vector<std::string>& ids, const TrashSeams& seams = {});
 
 }  // namespace orvane

@@ -51,7 +51,21 @@ Status remove_empty_dirs_in(int fd) {
   return walk_folder(fd, remover, options);
 }
 
+// Whether `name` is missing from the open folder `fd`.
+bool entry_missing(int fd, const std::string& name) {
+  struct stat info {};
+  return ::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+}
+
 }  // namespace
+
+bool item_gone(const RecoveryItem& item) {
+  const auto entry = split_entry_path(item.path);
+  if (!entry) return false;
+  const HeldFolder folder = hold_folder(entry->folder);
+  if (!folder.open()) return folder.error == ENOENT;
+  return entry_missing(folder.fd.get(), entry->name);
+}
 
 Status remove_tree(const std::string& folder) {
   const auto entry = split_entry_path(folder);
@@ -64,7 +78,7 @@ Status remove_tree(const std::string& folder) {
   return remove_entry(parent.fd.get(), entry->name, info.value());
 }
 
-Status remove_recovery_item(const RecoveryItem& item) {
+Result<ItemRemoval> remove_recovery_item(const RecoveryItem& item) {
   // The item's folder is opened from the root down without following a link, and everything
   // below happens through it: a folder swapped for a link after this point cannot redirect the
   // removal, and one swapped before it stops here.
@@ -73,10 +87,14 @@ Status remove_recovery_item(const RecoveryItem& item) {
   const HeldFolder folder = hold_folder(entry->folder);
   if (!folder.open()) {
     if (folder.redirected()) return Failure{kItemRedirected};
+    if (folder.error == ENOENT) return ItemRemoval::kAlreadyGone;
     return Failure{"Could not inspect item before removing it: " + describe_error(folder.error)};
   }
   const auto info = entry_metadata(folder.fd.get(), entry->name);
-  if (!info) return Failure{"Could not inspect item before removing it: " + info.error()};
+  if (!info) {
+    if (entry_missing(folder.fd.get(), entry->name)) return ItemRemoval::kAlreadyGone;
+    return Failure{"Could not inspect item before removing it: " + info.error()};
+  }
   const struct stat& now = info.value();
 
   if (!item.modified || *item.modified != modification_time(now)) return Failure{kItemChanged};
@@ -100,13 +118,13 @@ Status remove_recovery_item(const RecoveryItem& item) {
     if (auto removed = remove_entry(folder.fd.get(), entry->name, now); !removed) {
       return Failure{"Could not remove folder: " + removed.error()};
     }
-    return Done{};
+    return ItemRemoval::kRemoved;
   }
   if (S_ISREG(now.st_mode)) {
     if (auto removed = remove_entry(folder.fd.get(), entry->name, now); !removed) {
       return Failure{"Could not remove file: " + removed.error()};
     }
-    return Done{};
+    return ItemRemoval::kRemoved;
   }
   return Failure{kNotFileOrFolder};
 }

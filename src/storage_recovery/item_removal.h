@@ -5,9 +5,20 @@
 
 namespace orvane {
 
-// Checks one reviewed item again and removes it. Done when removed; otherwise the reason it was
-// skipped or could not be removed, and nothing was removed. Call only with the storage lock held.
-Status remove_recovery_item(const RecoveryItem& item);
+// What became of a reviewed item that was not refused.
+enum class ItemRemoval {
+  kRemoved,
+  kAlreadyGone,  // nothing is at its path any more (another program or Orvane window took it)
+};
+
+// Checks one reviewed item again and removes it. Removed, or already gone; otherwise the reason
+// it was skipped or could not be removed, and nothing was removed. Call only with the storage lock
+// held.
+Result<ItemRemoval> remove_recovery_item(const RecoveryItem& item);
+
+// Whether nothing is left at the item's path: its entry, or a folder on the way to it, is missing.
+// An entry that merely cannot be read is not gone.
+bool item_gone(const RecoveryItem& item);
 
 // Removes the empty safe folders under HOME/Library/Caches (never Caches itself), deepest first.
 Status remove_empty_cache_dirs();

@@ -24,18 +24,23 @@ Result<MissionResult> run_locked(const ActionEstimate& estimate, const StorageSy
   std::vector<std::string> errors;
   uint64_t removed_count = 0, removed_bytes = 0;
   if (!estimate.items.empty()) {
-    if (auto gate = check_no_item_open(system.lsof_path, estimate.items); !gate) {
-      return Failure{gate.error()};
-    }
-    for (const auto& item : estimate.items) {
-      if (auto removed = remove_recovery_item(item); removed) {
+    auto gate = check_no_item_open(system.lsof_path, estimate.items);
+    if (!gate) return Failure{gate.error()};
+    // An item already gone (another program or Orvane window removed it) is passed over: it is
+    // neither removed by this run nor an error. One the gate left out stays untouched even if
+    // something appears at its path again, since nobody asked whether that is open.
+    const std::vector<bool>& gone = gate.value();
+    for (size_t i = 0; i < estimate.items.size(); ++i) {
+      const RecoveryItem& item = estimate.items[i];
+      if (gone[i]) continue;
+      if (auto removed = remove_recovery_item(item); !removed) {
+        errors.push_back(item.name + ": " + removed.error());
+      } else if (removed.value() == ItemRemoval::kRemoved) {
         ++removed_count;
         removed_bytes = saturating_add(removed_bytes, item.size);
         if (auto record = remove_trash_record(item); !record) {
           errors.push_back(item.name + ": " + std::string(kTrashRecordLeft) + record.error());
         }
-      } else {
-        errors.push_back(item.name + ": " + removed.error());
       }
     }
   }
@@ -87,9 +92,8 @@ Result<MissionResult> run_locked(const ActionEstimate& estimate, const StorageSy
 
 Result<MissionResult> execute_estimate(const ActionEstimate& estimate,
                                        const StorageSystem& system) {
-  auto ran = system.care->with_lock([&] { return run_locked(estimate, system); });
-  if (!ran) return Failure{kCareLockPoisoned};
-  return std::move(*ran);
+  return with_care_lock(*system.care, system.care_file,
+                        [&] { return run_locked(estimate, system); });
 }
 
 }  // namespace orvane

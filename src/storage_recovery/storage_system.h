@@ -18,6 +18,7 @@ struct StorageSystem {
   std::vector<std::string> application_folders = default_application_folders();
   ReviewedEstimates* reviewed = &reviewed_estimates();
   PoisonableMutex* care = &care_lock();
+  CareLockFile care_file;
 };
 
 }  // namespace orvane

@@ -25,7 +25,8 @@ std::map<std::string, RecoveryItem> reviewed(const Result<ActionEstimate>& estim
 
 std::string outcome(const RecoveryItem& item) {
   auto removed = remove_recovery_item(item);
-  return removed ? "removed" : removed.error();
+  if (!removed) return removed.error();
+  return removed.value() == ItemRemoval::kRemoved ? "removed" : "already gone";
 }
 
 TEST(ItemRemoval, TrashItemsAreRemovedOnlyAsReviewed) {
@@ -35,11 +36,12 @@ TEST(ItemRemoval, TrashItemsAreRemovedOnlyAsReviewed) {
   home.file(".Trash/grown.txt", 10, 1);
   home.file(".Trash/gone.txt", 10, 1);
   home.file(".Trash/folder/a/b.txt", 10, 1);
+  home.file(".Trash/gone-folder/c.txt", 10, 1);
   home.file("Documents/keep.txt", 7);
   home.link(".Trash/folder/a/documents", home.at("Documents"));
   home.link(".Trash/link", home.at("Documents/keep.txt"));
   auto items = reviewed(EmptyTrashAction().estimate());
-  ASSERT_EQ(items.size(), 6u);
+  ASSERT_EQ(items.size(), 7u);
 
   home.age(".Trash/touched.txt", 0.5);
   {
@@ -52,12 +54,20 @@ TEST(ItemRemoval, TrashItemsAreRemovedOnlyAsReviewed) {
     ASSERT_EQ(::utimensat(AT_FDCWD, grown.c_str(), times, 0), 0);
   }
   ::unlink(home.at(".Trash/gone.txt").c_str());
+  std::filesystem::remove_all(home.at(".Trash/gone-folder"));
+  // An item whose folder went with it is gone too.
+  RecoveryItem inside = items.at("gone.txt");
+  inside.path = home.at(".Trash/gone-folder/c.txt");
+  EXPECT_TRUE(item_gone(inside));
+  EXPECT_TRUE(item_gone(items.at("gone.txt")));
+  EXPECT_FALSE(item_gone(items.at("same.txt")));
 
   EXPECT_EQ(outcome(items.at("same.txt")), "removed");
   EXPECT_EQ(outcome(items.at("touched.txt")), "Item changed since preview. Review again.");
   EXPECT_EQ(outcome(items.at("grown.txt")), "Item changed since preview. Review again.");
-  EXPECT_EQ(outcome(items.at("gone.txt")),
-            "Could not inspect item before removing it: No such file or directory");
+  EXPECT_EQ(outcome(items.at("gone.txt")), "already gone");
+  EXPECT_EQ(outcome(items.at("gone-folder")), "already gone");
+  EXPECT_EQ(outcome(inside), "already gone");
   EXPECT_EQ(outcome(items.at("link")), "Item path changed or is redirected.");
   EXPECT_EQ(outcome(items.at("folder")), "removed");
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,7 @@
 #include "link_swapper.h"
 #include "review_home.h"
 #include "test_support.h"
+#include "util/file_lock.h"
 #include "util/utf8.h"
 
 namespace orvane {
@@ -161,7 +163,6 @@ TEST_F(TrashReviewedFiles, AFileChangedAfterTheScanIsRefused) {
          std::filesystem::rename(home.at("Downloads"), home.at("Moved"));
          home.link(home.at("Moved"), "Downloads");
        }},
-      {"removed", [&] { std::filesystem::remove(a); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -182,6 +183,60 @@ TEST_F(TrashReviewedFiles, AFileChangedAfterTheScanIsRefused) {
     home.file("Downloads/a.zip", 30 * kMiB);
     rescan();
   }
+}
+
+TEST_F(TrashReviewedFiles, AFileAlreadyGoneIsPassedOverAndTheRestMoved) {
+  const char* moved_one =
+      "Moved 1 files to Trash. You can restore them in Finder. This has not freed disk space; "
+      "empty Trash only after reviewing its contents.";
+  // Gone before the move: lsof is not asked about it.
+  ScratchFolder tools;
+  seams.lsof = tools.path() + "/lsof";
+  tools.write("lsof", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + tools.path() + "/args'\nexit 1\n",
+              true);
+  std::filesystem::remove(home.at("Downloads/a.zip"));
+  auto result = move({"a.zip", "b.dmg"});
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(result.value(), moved_one);
+  EXPECT_EQ(read_text(tools.path() + "/args"),
+            "-n\n-P\n-F\nn\n--\n" + home.at("Downloads/b.dmg") + "\n");
+  EXPECT_TRUE(exists(in_trash("b.dmg")));
+  EXPECT_EQ(registry_size(), 0u);
+
+  // Gone after lsof looked (another program took it meanwhile), and all selected gone: nothing
+  // to ask lsof about, nothing to move.
+  home.file("Downloads/a.zip", 30 * kMiB);
+  home.file("Downloads/b.dmg", 20 * kMiB);
+  rescan();
+  tools.write("lsof", "#!/bin/sh\nrm '" + home.at("Downloads/b.dmg") + "'\nexit 1\n", true);
+  result = move({"b.dmg", "a.zip"});
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(result.value(), moved_one);
+  EXPECT_TRUE(exists(in_trash("a.zip")));
+  home.file("Downloads/a.zip", 30 * kMiB);
+  rescan();
+  std::filesystem::remove(home.at("Downloads/a.zip"));
+  seams.lsof = tools.path() + "/missing";
+  result = move({"a.zip"});
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(
+      result.value(),
+      "Moved 0 files to Trash. You can restore them in Finder. This has not freed disk space; "
+      "empty Trash only after reviewing its contents.");
+}
+
+TEST_F(TrashReviewedFiles, AMoveOfAnotherProcessMakesThisOneWaitThenAnswerBusy) {
+  using namespace std::chrono_literals;
+  seams.storage_lock_file.wait = 50ms;
+  {
+    auto other = FileLock::acquire(home.at(".local/share/orvane"), "care.lock", 1s, "busy");
+    ASSERT_TRUE(other) << other.error();
+    expect_refused(move({"a.zip"}),
+                   "Another Orvane window is cleaning up storage. Try again in a moment.");
+  }
+  const auto moved = move({"a.zip"});
+  ASSERT_TRUE(moved) << moved.error();
+  EXPECT_TRUE(exists(in_trash("a.zip")));
 }
 
 TEST_F(TrashReviewedFiles, TheSameIdTwiceStopsAfterTheFirstMove) {

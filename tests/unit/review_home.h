@@ -63,6 +63,8 @@ class ReviewHome {
  private:
   ScratchFolder folder_;
   ScopedEnv home_{"HOME", folder_.path().c_str()};
+  // Orvane's data folder (its storage lock) lies inside this home too.
+  ScopedEnv data_home_{"XDG_DATA_HOME", nullptr};
   // These tests pin the macos layout's places; the program started by a test inherits it.
   ScopedLayout layout_{platform::Layout::kMacos};
   ScopedEnv layout_env_{"ORVANE_PLATFORM", "macos"};

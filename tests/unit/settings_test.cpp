@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "history/autostart.h"
 #include "history/settings_store.h"
 #include "test_support.h"
+#include "util/file_lock.h"
 
 namespace orvane {
 namespace {
@@ -105,13 +108,12 @@ TEST_F(SettingsStoreTest, ChangesAreStoredAtomicallyAndStartAtLoginWritesTheLogi
   EXPECT_EQ(std::filesystem::status(home.path() + "/config/orvane/settings.json").permissions() &
                 std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  // No temporary file is left beside it.
-  size_t files = 0;
+  // No temporary file is left beside it, only the lock file.
+  std::set<std::string> files;
   for (const auto& each : std::filesystem::directory_iterator(home.path() + "/config/orvane")) {
-    (void)each;
-    ++files;
+    files.insert(each.path().filename().string());
   }
-  EXPECT_EQ(files, 1u);
+  EXPECT_EQ(files, (std::set<std::string>{"settings.json", "settings.lock"}));
 
   ASSERT_TRUE(store.change({{"startAtLogin", false}}));
   EXPECT_FALSE(std::filesystem::exists(entry));
@@ -137,6 +139,47 @@ TEST_F(SettingsStoreTest, ASettingsFolderThatIsALinkIsRefused) {
   ASSERT_FALSE(refused);
   EXPECT_TRUE(refused.error().starts_with("Orvane could not open the folder ")) << refused.error();
   EXPECT_FALSE(std::filesystem::exists(home.path() + "/elsewhere/settings.json"));
+}
+
+TEST_F(SettingsStoreTest, TheLoginItemIsTakenBackWhenTheFileCannotBeWritten) {
+  SettingsStore store(places());
+  ASSERT_TRUE(store.change({{"greetingName", "Ana"}}));
+  // A folder in the file's place: the rename over it fails, whoever runs the test.
+  const std::string file = home.path() + "/config/orvane/settings.json";
+  std::filesystem::remove(file);
+  std::filesystem::create_directories(file + "/held");
+  const auto refused = store.change({{"startAtLogin", true}, {"sampleMinutes", 60}});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Orvane could not write settings.json: Is a directory.");
+  EXPECT_FALSE(std::filesystem::exists(home.path() + "/config/autostart/orvane.desktop"));
+  EXPECT_FALSE(store.load().start_at_login);
+
+  // And turned back on when turning it off cannot be stored.
+  std::filesystem::remove_all(file);
+  ASSERT_TRUE(store.change({{"startAtLogin", true}}));
+  std::filesystem::remove(file);
+  std::filesystem::create_directories(file + "/held");
+  ASSERT_FALSE(store.change({{"startAtLogin", false}}));
+  EXPECT_TRUE(std::filesystem::exists(home.path() + "/config/autostart/orvane.desktop"));
+}
+
+TEST_F(SettingsStoreTest, AChangeWaitsForTheSettingsLockThenAnswersBusy) {
+  using namespace std::chrono_literals;
+  SettingsStore store(places(), 30ms);
+  ASSERT_TRUE(store.change({{"sampleMinutes", 15}}));
+  {
+    // Another process's change in progress.
+    auto other = FileLock::acquire(home.path() + "/config/orvane", "settings.lock", 1s, "busy");
+    ASSERT_TRUE(other) << other.error();
+    const auto refused = store.change({{"sampleMinutes", 60}, {"startAtLogin", true}});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(),
+              "Another Orvane window is changing the settings. Try again in a moment.");
+    EXPECT_EQ(store.load().sample_minutes, 15);
+    EXPECT_FALSE(std::filesystem::exists(home.path() + "/config/autostart/orvane.desktop"));
+  }
+  EXPECT_TRUE(store.change({{"sampleMinutes", 60}}));
+  EXPECT_EQ(store.load().sample_minutes, 60);
 }
 
 TEST(Autostart, AProgramPathThatCannotBeWrittenIsRefused) {

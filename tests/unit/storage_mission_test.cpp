@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <limits>
 #include <stdexcept>
@@ -17,6 +19,7 @@
 #include "storage_recovery/storage_mission_provider.h"
 #include "storage_recovery/storage_run.h"
 #include "storage_test_support.h"
+#include "util/file_lock.h"
 
 namespace orvane {
 namespace {
@@ -176,12 +179,13 @@ struct ProviderSetup {
   ReviewedEstimates store;
   PoisonableMutex care;
   StorageTools tools;
-  StorageMissionProvider provider() {
+  StorageMissionProvider provider(std::chrono::milliseconds lock_wait = kLockWait) {
     StorageSystem system;
     system.lsof_path = tools.lsof();
     system.application_folders = {};
     system.reviewed = &store;
     system.care = &care;
+    system.care_file.wait = lock_wait;
     return StorageMissionProvider(system);
   }
 };
@@ -402,6 +406,99 @@ TEST(StorageMissionProvider, ARunWaitsForAnotherStorageStepToFinish) {
   auto result = run.get();
   ASSERT_TRUE(result) << result.error();
   EXPECT_FALSE(home.exists(".Trash/a"));
+}
+
+TEST(StorageMissionProvider, AStepOfAnotherProcessMakesARunWaitThenAnswerBusy) {
+  using namespace std::chrono_literals;
+  StorageHome home;
+  ProviderSetup setup;
+  home.file(".Trash/a", 100, 1);
+  const auto provider = setup.provider(50ms);
+  {
+    // Another Orvane process of this home holds the storage lock, in the data folder.
+    auto other = FileLock::acquire(home.at(".local/share/orvane"), "care.lock", 1s, "busy");
+    ASSERT_TRUE(other) << other.error();
+    ASSERT_TRUE(provider.preview("storage-recovery:empty-trash"));
+    EXPECT_EQ(provider.execute("storage-recovery:empty-trash").error(),
+              "Another Orvane window is cleaning up storage. Try again in a moment.");
+    EXPECT_TRUE(home.exists(".Trash/a"));
+  }
+  ASSERT_TRUE(provider.preview("storage-recovery:empty-trash"));
+  auto run = provider.execute("storage-recovery:empty-trash");
+  ASSERT_TRUE(run) << run.error();
+  EXPECT_FALSE(home.exists(".Trash/a"));
+}
+
+TEST(StorageMissionProvider, ItemsAlreadyGoneArePassedOverAndTheRestRemoved) {
+  StorageHome home;
+  ProviderSetup setup;
+  for (const char* name : {"a", "b", "c", "d"}) home.file(std::string(".Trash/") + name, 1000, 1);
+  home.file(".Trash/folder/inside", 1000, 1);
+  home.file("Library/Caches/com.example.tool/sub/old", 1000, 30);
+  home.file("Library/Caches/com.example.tool/kept", 1000, 30);
+
+  // Gone before the run, the real lsof asked: an app emptied its own folder, another program
+  // took a file. They are neither removed nor errors, and the rest goes.
+  StorageSystem system;
+  system.reviewed = &setup.store;
+  system.care = &setup.care;
+  const StorageMissionProvider real_lsof(system);
+  ASSERT_TRUE(real_lsof.preview("storage-recovery:empty-trash"));
+  ASSERT_TRUE(real_lsof.preview("storage-recovery:clear-obsolete-caches"));
+  ::unlink(home.at(".Trash/b").c_str());
+  std::filesystem::remove_all(home.at(".Trash/folder"));
+  std::filesystem::remove_all(home.at("Library/Caches/com.example.tool/sub"));
+  struct Case {
+    const char* action;
+    uint64_t removed;
+  };
+  for (const Case& c : {Case{"empty-trash", 3}, Case{"clear-obsolete-caches", 1}}) {
+    SCOPED_TRACE(c.action);
+    auto result = real_lsof.execute(std::string("storage-recovery:") + c.action);
+    ASSERT_TRUE(result) << result.error();
+    const MissionResult& run = result.value();
+    EXPECT_TRUE(run.success && run.completed && run.verified);
+    EXPECT_FALSE(run.failed || run.skipped);
+    EXPECT_EQ(run.actions_completed, c.removed);
+    EXPECT_EQ(run.skipped_items, 0u);
+    EXPECT_EQ(run.errors, std::vector<std::string>{});
+  }
+  for (const char* name :
+       {".Trash/a", ".Trash/c", ".Trash/d", "Library/Caches/com.example.tool/kept"}) {
+    EXPECT_FALSE(home.exists(name)) << name;
+  }
+
+  // Gone while lsof looks: lsof fails on it, and the question is asked again without it.
+  home.file(".Trash/stays", 1000, 1);
+  home.file(".Trash/goes", 1000, 1);
+  const auto provider = setup.provider();
+  ASSERT_TRUE(provider.preview("storage-recovery:empty-trash"));
+  const std::string goes = home.at(".Trash/goes");
+  setup.tools.set_lsof_script("printf '%s\\n' \"$@\" >> '" + setup.tools.path() +
+                              "/asked'\nif [ -e '" + goes + "' ]; then rm '" + goes +
+                              "'; echo 'lsof: status error on " + goes + "' >&2; fi\nexit 1\n");
+  auto result = provider.execute("storage-recovery:empty-trash");
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_TRUE(result.value().success);
+  EXPECT_EQ(result.value().actions_completed, 1u);
+  EXPECT_FALSE(home.exists(".Trash/stays"));
+  std::ifstream asked(setup.tools.path() + "/asked");
+  std::vector<std::string> names;
+  for (std::string line; std::getline(asked, line);) {
+    if (line.starts_with("/")) names.push_back(line);
+  }
+  // The first question names both, the second only the one left.
+  ASSERT_EQ(names.size(), 3u);
+  EXPECT_EQ(names.back(), home.at(".Trash/stays"));
+
+  // An lsof that keeps failing without anything going refuses the run.
+  home.file(".Trash/last", 1000, 1);
+  ASSERT_TRUE(provider.preview("storage-recovery:empty-trash"));
+  setup.tools.set_lsof_script("echo 'lsof: WARNING' >&2\nexit 1\n");
+  EXPECT_EQ(provider.execute("storage-recovery:empty-trash").error(),
+            "A cleanup file is open or its use could not be checked. No files were removed. Close "
+            "its owning app yourself and review again.");
+  EXPECT_TRUE(home.exists(".Trash/last"));
 }
 
 TEST(StorageMissionProvider, PoisonedLocksTurnEveryCallerAway) {

@@ -37,6 +37,8 @@ class StorageHome {
  private:
   ScratchFolder folder_;
   ScopedEnv home_;
+  // Orvane's data folder (its storage lock) lies inside this home too.
+  ScopedEnv data_home_{"XDG_DATA_HOME", nullptr};
   // These tests pin the macos layout's places; the program started by a test inherits it.
   ScopedLayout layout_{platform::Layout::kMacos};
   ScopedEnv layout_env_{"ORVANE_PLATFORM", "macos"};
