@@ -89,6 +89,22 @@ def process_names(tree):
     return names
 
 
+def stop_helpers(helpers):
+    """Ends the processes a test started, newest first (SIGTERM, then SIGKILL after 10 s), and
+    closes the pipes it kept to them."""
+    for helper in reversed(helpers):
+        if helper.poll() is None:
+            helper.terminate()
+            try:
+                helper.wait(10)
+            except subprocess.TimeoutExpired:
+                helper.kill()
+                helper.wait()
+        for stream in (helper.stdin, helper.stdout, helper.stderr):
+            if stream:
+                stream.close()
+
+
 class Display:
     """Xvfb on a free display number, for the life of the object."""
 

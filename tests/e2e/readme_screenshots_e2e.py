@@ -15,7 +15,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from desktop import Display, Machine, visible_window, wait_for  # noqa: E402
+from desktop import Display, Machine, stop_helpers, visible_window, wait_for  # noqa: E402
 from webdriver import Driver  # noqa: E402
 
 BINARY = os.environ["ORVANE_BINARY"]
@@ -88,17 +88,7 @@ class ReadmeScreenshots(unittest.TestCase):
         self.helpers = []
 
     def tearDown(self):
-        for helper in reversed(self.helpers):
-            if helper.poll() is None:
-                helper.terminate()
-                try:
-                    helper.wait(10)
-                except subprocess.TimeoutExpired:
-                    helper.kill()
-                    helper.wait()
-            for stream in (helper.stdin, helper.stdout):
-                if stream:
-                    stream.close()
+        stop_helpers(self.helpers)
         self.display.close()
         self.machine.close()
 

@@ -24,6 +24,7 @@ from desktop import (  # noqa: E402
     processes_ended,
     read_line,
     screenshot,
+    stop_helpers,
     visible_window,
     wait_for,
     window_position,
@@ -123,17 +124,7 @@ class DesktopTest(unittest.TestCase):
         self.helpers = []
 
     def tearDown(self):
-        for helper in reversed(self.helpers):
-            if helper.poll() is None:
-                helper.terminate()
-                try:
-                    helper.wait(10)
-                except subprocess.TimeoutExpired:
-                    helper.kill()
-                    helper.wait()
-            for stream in (helper.stdout, helper.stderr):
-                if stream:
-                    stream.close()
+        stop_helpers(self.helpers)
         self.display.close()
         self.machine.close()
 

@@ -14,7 +14,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from desktop import Machine, wait_for  # noqa: E402
+from desktop import Machine, stop_helpers, wait_for  # noqa: E402
 from webdriver import Driver  # noqa: E402
 
 BINARY = os.environ["ORVANE_BINARY"]
@@ -58,16 +58,7 @@ class WaylandSession(unittest.TestCase):
                         "weston did not open its socket: " + self.read(self.weston_log))
 
     def tearDown(self):
-        for helper in reversed(self.helpers):
-            if helper.poll() is None:
-                helper.terminate()
-                try:
-                    helper.wait(10)
-                except subprocess.TimeoutExpired:
-                    helper.kill()
-                    helper.wait()
-            if helper.stdout:
-                helper.stdout.close()
+        stop_helpers(self.helpers)
         shutil.rmtree(self.runtime, ignore_errors=True)
         self.machine.close()
 

@@ -14,7 +14,15 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from desktop import Display, Machine, screenshot, visible_window, wait_for, xdotool  # noqa: E402
+from desktop import (  # noqa: E402
+    Display,
+    Machine,
+    screenshot,
+    stop_helpers,
+    visible_window,
+    wait_for,
+    xdotool,
+)
 
 BINARY = os.environ["ORVANE_BINARY"]
 FIXTURES = os.environ["ORVANE_FIXTURES"]
@@ -95,16 +103,7 @@ class WindowFits:
         self.area = expected
 
     def tearDown(self):
-        for helper in reversed(self.helpers):
-            if helper.poll() is None:
-                helper.terminate()
-                try:
-                    helper.wait(10)
-                except subprocess.TimeoutExpired:
-                    helper.kill()
-                    helper.wait()
-            if helper.stderr:
-                helper.stderr.close()
+        stop_helpers(self.helpers)
         self.display.close()
         self.machine.close()
 

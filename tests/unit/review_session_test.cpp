@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "review_home.h"
+#include "session_process.h"
 #include "test_support.h"
 
 extern char** environ;
@@ -34,55 +35,7 @@ using testing::ScopedEnv;
 using testing::ScratchFolder;
 
 // A session process fed one line at a time; it inherits the test's environment.
-class Session {
- public:
-  Session() {
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
-      throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    char program[] = ORVANE_BINARY;
-    char session[] = "session";
-    char allow[] = "--allow-changes";
-    char* argv[] = {program, session, allow, nullptr};
-    const int error = ::posix_spawn(&pid_, program, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    if (error != 0) throw std::runtime_error("cannot start orvane");
-    requests_ = ::fdopen(in[1], "w");
-    answers_ = ::fdopen(out[0], "r");
-  }
-
-  ~Session() {
-    ::fclose(requests_);  // end of input ends the session
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    ::fclose(answers_);
-  }
-
-  // Sends one request and returns the answer line, parsed.
-  json ask(const std::string& command, const json& args = json::object()) {
-    const std::string line = json{{"command", command}, {"args", args}}.dump() + "\n";
-    ::fputs(line.c_str(), requests_);
-    ::fflush(requests_);
-    std::string answer;
-    char buffer[4096];
-    while (::fgets(buffer, sizeof buffer, answers_) != nullptr) {
-      answer += buffer;
-      if (answer.ends_with('\n')) break;
-    }
-    return json::parse(answer);
-  }
-
- private:
-  pid_t pid_ = -1;
-  FILE* requests_ = nullptr;
-  FILE* answers_ = nullptr;
-};
+using Session = testing::BasicSessionProcess<json>;
 
 bool exists(const std::string& path) {
   struct stat info {};

@@ -20,9 +20,11 @@ extern char** environ;
 
 namespace orvane::testing {
 
-class SessionProcess {
+// `Json` is the answer's type: nlohmann::ordered_json where a test checks the order of keys.
+template <class Json>
+class BasicSessionProcess {
  public:
-  SessionProcess() {
+  BasicSessionProcess() {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     if (::pipe2(out, O_CLOEXEC) != 0) {
@@ -50,7 +52,7 @@ class SessionProcess {
     }
   }
 
-  ~SessionProcess() {
+  ~BasicSessionProcess() {
     ::close(requests_);  // the end of input ends the session
     if (pid_ > 0) {
       // A session that does not end by itself within the deadline is ended, so no test leaves a
@@ -69,14 +71,14 @@ class SessionProcess {
     ::close(answers_);
   }
 
-  SessionProcess(const SessionProcess&) = delete;
-  SessionProcess& operator=(const SessionProcess&) = delete;
+  BasicSessionProcess(const BasicSessionProcess&) = delete;
+  BasicSessionProcess& operator=(const BasicSessionProcess&) = delete;
 
   pid_t pid() const { return pid_; }
 
   // Sends one request without waiting for its answer.
-  void send(const std::string& command, const nlohmann::json& args = nlohmann::json::object()) {
-    const std::string line = nlohmann::json{{"command", command}, {"args", args}}.dump() + "\n";
+  void send(const std::string& command, const Json& args = Json::object()) {
+    const std::string line = Json{{"command", command}, {"args", args}}.dump() + "\n";
     for (size_t sent = 0; sent < line.size();) {
       const ssize_t wrote = ::write(requests_, line.data() + sent, line.size() - sent);
       if (wrote < 0 && errno == EINTR) continue;
@@ -86,13 +88,13 @@ class SessionProcess {
   }
 
   // The next answer line, parsed; throws when none comes within `deadline`.
-  nlohmann::json receive(std::chrono::milliseconds deadline = std::chrono::seconds(60)) {
+  Json receive(std::chrono::milliseconds deadline = std::chrono::seconds(60)) {
     const auto until = std::chrono::steady_clock::now() + deadline;
     for (;;) {
       if (const auto end = buffer_.find('\n'); end != std::string::npos) {
         const std::string line = buffer_.substr(0, end);
         buffer_.erase(0, end + 1);
-        return nlohmann::json::parse(line);
+        return Json::parse(line);
       }
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           until - std::chrono::steady_clock::now());
@@ -109,8 +111,7 @@ class SessionProcess {
     }
   }
 
-  nlohmann::json ask(const std::string& command,
-                     const nlohmann::json& args = nlohmann::json::object()) {
+  Json ask(const std::string& command, const Json& args = Json::object()) {
     send(command, args);
     return receive();
   }
@@ -121,5 +122,7 @@ class SessionProcess {
   int answers_ = -1;
   std::string buffer_;
 };
+
+using SessionProcess = BasicSessionProcess<nlohmann::json>;
 
 }  // namespace orvane::testing
