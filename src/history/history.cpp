@@ -106,6 +106,11 @@ struct History::Shared {
       seen_version = version.value();
       if (!refresh_lowest_locked()) return nullptr;
     }
+    // A wait for another holder that ran out says nothing once the file is ours again.
+    if (fault == HistoryFault::kBusy) {
+      fault = HistoryFault::kNone;
+      resume();
+    }
     return store.get();
   }
 

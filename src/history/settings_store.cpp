@@ -13,12 +13,10 @@ constexpr size_t kMaxSettingsBytes = 64 * 1024;
 
 }  // namespace
 
+// No lock: the file is only ever replaced whole, so a read sees the old or the new settings, and
+// a reader (the history's report observer among them) never waits on a change held up by another
+// process's lock.
 Settings SettingsStore::load() {
-  std::lock_guard lock(mutex_);
-  return load_locked();
-}
-
-Settings SettingsStore::load_locked() {
   if (!places_.config_folder) return read_from(nullptr);
   auto folder = open_folder_creating(*places_.config_folder, false);
   return read_from(folder ? &folder.value() : nullptr);

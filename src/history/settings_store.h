@@ -40,7 +40,6 @@ class SettingsStore {
   Result<Settings> change(const nlohmann::json& changes);
 
  private:
-  Settings load_locked();
   // The settings in `config` (none: the defaults) and the login item.
   Settings read_from(const FolderHandle* config);
   SettingsPlaces places_;

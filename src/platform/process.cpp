@@ -126,31 +126,6 @@ constexpr int kExitPollMilliseconds = 50;
 // then (a limit of 0 leaves a process unable to run anything, so it is never one to give back).
 std::atomic<uint64_t> g_child_open_files{0};
 
-// What to execute for `program` (found at `resolved`) with `arguments`: the program itself, or,
-// when start-up raised the open-file limit, util-linux's prlimit giving the program the original
-// soft limit before executing it. posix_spawn has no attribute for limits, and setting the
-// child's limit from here after the spawn would race with the program's own start; prlimit sets
-// it on itself and only then executes the program, so the program never runs with the raised one.
-struct Launch {
-  std::string path;
-  std::vector<std::string> argv;
-};
-
-Launch launch_for(const std::string& program, const std::string& resolved,
-                  const std::vector<std::string>& arguments) {
-  Launch launch;
-  const auto limit = child_open_file_limit();
-  if (limit && *platform::kPrlimitPath != '\0') {
-    launch.path = platform::kPrlimitPath;
-    launch.argv = {"prlimit", "--nofile=" + std::to_string(*limit) + ":", "--", resolved};
-  } else {
-    launch.path = resolved;
-    launch.argv = {program};
-  }
-  launch.argv.insert(launch.argv.end(), arguments.begin(), arguments.end());
-  return launch;
-}
-
 // One output stream of the child, read into a bounded string.
 struct Stream {
   Descriptor pipe;
@@ -307,6 +282,24 @@ class ChildReader {
 };
 
 }  // namespace
+
+// posix_spawn has no attribute for limits, and setting the child's limit from here after the spawn
+// would race with the program's own start; prlimit sets it on itself and only then executes the
+// program, so the program never runs with the raised one.
+Launch launch_for(const std::string& program, const std::string& resolved,
+                  const std::vector<std::string>& arguments) {
+  Launch launch;
+  const auto limit = child_open_file_limit();
+  if (limit && *platform::kPrlimitPath != '\0') {
+    launch.path = platform::kPrlimitPath;
+    launch.argv = {"prlimit", "--nofile=" + std::to_string(*limit) + ":", "--", resolved};
+  } else {
+    launch.path = resolved;
+    launch.argv = {program};
+  }
+  launch.argv.insert(launch.argv.end(), arguments.begin(), arguments.end());
+  return launch;
+}
 
 Result<std::string> find_program(const std::string& program) {
   if (program.empty()) return Failure{describe_errno(ENOENT)};

@@ -57,6 +57,16 @@ void raise_open_file_limit();
 // The soft limit of open files that children get back, when start-up raised it.
 std::optional<uint64_t> child_open_file_limit();
 
+// What to execute for `program` (found at `resolved`) with `arguments`, so that the child gets the
+// soft open-file limit this process started with: the program itself, or util-linux's prlimit
+// setting that limit on itself and then executing the program. Every spawn of a tool uses it.
+struct Launch {
+  std::string path;
+  std::vector<std::string> argv;  // argv[0] first
+};
+Launch launch_for(const std::string& program, const std::string& resolved,
+                  const std::vector<std::string>& arguments);
+
 // Makes sure descriptors 0, 1 and 2 are open, so that no pipe or file opened later takes their
 // place. A closed standard output is replaced by /dev/null opened read-only, so that writing to it
 // still fails ("Bad file descriptor") instead of vanishing. Call at start-up, before any thread.

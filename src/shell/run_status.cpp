@@ -44,11 +44,12 @@ int spawn(const std::string& path, const std::string& program,
   if (!error) error = posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
   if (!error) error = platform::add_close_other_descriptors(&actions);
   if (!error) {
+    // The tool gets the open-file limit Orvane started with, as every tool Orvane runs does.
+    const Launch launch = launch_for(program, path, arguments);
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const auto& argument : launch.argv) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    error = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
+    error = ::posix_spawn(&pid, launch.path.c_str(), &actions, &attributes, argv.data(), environ);
   }
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
