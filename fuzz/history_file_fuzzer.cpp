@@ -83,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   report.collected_at = "Unix " + std::to_string(kNow);
   report.system_score = 64;
   (void)history.rows(orvane::kMaxHistoryHours);
+  (void)history.buckets(orvane::kMaxHistoryHours, 5400);
   (void)history.record_and_wait(report);
   (void)history.lowest_today();
 
@@ -90,5 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!history.record_and_wait(report)) std::abort();
   auto rows = history.rows(24);
   if (!rows || rows.value().size() != 1 || history.lowest_today() != 64) std::abort();
+  auto spans = history.buckets(24, 3600);
+  if (!spans || spans.value().size() != 1) std::abort();
   return 0;
 }
