@@ -358,7 +358,26 @@ void GtkShell::refit_soon() {
       +[](gpointer self) -> gboolean {
         auto* shell = static_cast<GtkShell*>(self);
         shell->refit_source_ = 0;
-        if (shell->window_ != nullptr) (void)keep_window_inside(*shell, shell->wanted_);
+        if (shell->window_ == nullptr) return G_SOURCE_REMOVE;
+        // A window manager that keeps the frame where it was, outside, answers every refit with
+        // the same frame: one try per frame and work area, so the refits cannot go round for ever.
+        const auto frame = shell->frame();
+        const auto area = shell->work_area();
+        const auto same = [](const std::optional<ScreenArea>& a,
+                             const std::optional<ScreenArea>& b) {
+          return a.has_value() == b.has_value() &&
+                 (!a ||
+                  (a->x == b->x && a->y == b->y && a->width == b->width && a->height == b->height));
+        };
+        if (shell->refitted_ && same(frame, shell->refitted_frame_) &&
+            same(area, shell->refitted_area_)) {
+          return G_SOURCE_REMOVE;
+        }
+        if (keep_window_inside(*shell, shell->wanted_)) {
+          shell->refitted_ = true;
+          shell->refitted_frame_ = frame;
+          shell->refitted_area_ = area;
+        }
         return G_SOURCE_REMOVE;
       },
       this);

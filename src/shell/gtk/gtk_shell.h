@@ -101,6 +101,10 @@ class GtkShell final : public ShellPlatform, private AppWindow {
   // The last minimum and size asked for: what a refit cuts down to the work area.
   WindowSize wanted_{};
   guint refit_source_ = 0;
+  // The frame and work area the last refit started from (see refit_soon).
+  bool refitted_ = false;
+  std::optional<ScreenArea> refitted_frame_;
+  std::optional<ScreenArea> refitted_area_;
   WebKitWebView* view_ = nullptr;
   WebKitWebContext* context_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
