@@ -201,9 +201,11 @@ describe("the keyboard", () => {
       await page.locator("#scan-large-files").click();
       await page.locator(".large-file-row").first().waitFor();
       await page.locator("#smaller-files summary").click();
+      // A group of radio buttons is one stop, its checked button (arrow keys move inside it).
       const controls = await page.evaluate(() =>
         [...document.querySelectorAll("#app button:not([disabled]), #app input:not([disabled]), #app summary")]
           .filter((element) => element.getClientRects().length > 0)
+          .filter((element) => element.type !== "radio" || element.checked)
           .map((element, index) => (element.dataset.tabProbe = String(index))),
       );
       await page.locator("#today-refresh-button").focus();
