@@ -184,11 +184,11 @@ TEST_F(HistoryCommandLine, PrintsTheRowsAsTextJsonOrCsv) {
 }
 
 TEST_F(HistoryCommandLine, ADamagedFilePausesTheCommandsAndClearingStartsAfresh) {
-  const std::string data = home.path() + "/.local/share/orvane";
-  ASSERT_TRUE(open_folder_creating(data));
+  const std::string history_folder = home.path() + "/.local/share/orvane";
+  ASSERT_TRUE(open_folder_creating(history_folder));
   {
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((data + "/history.sqlite3").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open((history_folder + "/history.sqlite3").c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db,
                            "CREATE TABLE schema_version(version INTEGER NOT NULL);"
                            "INSERT INTO schema_version VALUES (-2147483648);",
@@ -206,7 +206,7 @@ TEST_F(HistoryCommandLine, ADamagedFilePausesTheCommandsAndClearingStartsAfresh)
   const ProcessOutput empty = orvane({"history", "--json"});
   EXPECT_EQ(empty.exit_status, 0) << empty.standard_error;
   EXPECT_EQ(empty.standard_output, "[]\n");
-  EXPECT_TRUE(std::ifstream(data + "/history.sqlite3.damaged").good());
+  EXPECT_TRUE(std::ifstream(history_folder + "/history.sqlite3.damaged").good());
 }
 
 TEST_F(HistoryCommandLine, ChangingSettingsNeedsAllowChanges) {
