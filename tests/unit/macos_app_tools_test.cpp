@@ -505,13 +505,14 @@ TEST_F(AppTools, FinderIsTheFileManagerAndComesBackAsItWas) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_EQ(again.size(), 1u);
-  const std::string folder = "/proc/" + std::to_string(again[0]);
+  const std::string process_folder = "/proc/" + std::to_string(again[0]);
   const std::string expected_arguments(
       "spacefm\0"
       "600\0",
       12);
-  EXPECT_EQ(read_text(folder + "/cmdline"), expected_arguments) << read_text(folder + "/stat");
-  EXPECT_EQ(fs::read_symlink(folder + "/exe"), program);
+  EXPECT_EQ(read_text(process_folder + "/cmdline"), expected_arguments)
+      << read_text(process_folder + "/stat");
+  EXPECT_EQ(fs::read_symlink(process_folder + "/exe"), program);
   ::kill(again[0], SIGTERM);
   for (int i = 0; i < 100 && !processes_called("spacefm", {manager}).empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
