@@ -69,7 +69,8 @@ std::vector<std::string> names_of(const ActionEstimate& estimate) {
 
 // A home folder with the layout's places; XDG variables are cleared so the defaults hold.
 struct LayoutHome {
-  explicit LayoutHome(const Places& places) : places(places), layout(places.layout) {}
+  explicit LayoutHome(const Places& layout_places)
+      : places(layout_places), layout(layout_places.layout) {}
   std::string trash(const std::string& name) const {
     return std::string(places.trash) + "/" + name;
   }

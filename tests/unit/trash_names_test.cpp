@@ -204,8 +204,10 @@ TEST_P(LongTrashNames, ACutNameAlreadyTakenIsNeverReplaced) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLayouts, LongTrashNames,
-                         ::testing::Values(Layout::kMacos, Layout::kLinux), [](const auto& info) {
-                           return std::string(info.param == Layout::kLinux ? "Linux" : "Macos");
+                         ::testing::Values(Layout::kMacos, Layout::kLinux),
+                         [](const auto& case_info) {
+                           return std::string(case_info.param == Layout::kLinux ? "Linux"
+                                                                                : "Macos");
                          });
 
 }  // namespace
