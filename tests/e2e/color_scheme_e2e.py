@@ -39,15 +39,8 @@ class FollowsTheDesktop(unittest.TestCase):
         self.machine.close()
 
     def start_app(self):
-        saved = dict(os.environ)
-        os.environ.clear()
-        os.environ.update(self.env)  # the driver starts the app with its own environment
-        try:
-            driver = Driver()
-            session = driver.start(BINARY, ["--automation", "--show", "today"])
-        finally:
-            os.environ.clear()
-            os.environ.update(saved)
+        driver = Driver(env=self.env)  # the app gets the test's environment
+        session = driver.start(BINARY, ["--automation", "--show", "today"])
         self.assertTrue(wait_for(
             lambda: session.execute("return document.readyState") == "complete"))
         return driver, session

@@ -123,15 +123,8 @@ class ReadmeScreenshots(unittest.TestCase):
             env=self.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         self.helpers.append(portal)
         self.assertEqual(portal.stdout.readline().strip(), "READY")
-        saved = dict(os.environ)
-        os.environ.clear()
-        os.environ.update(self.env)  # the driver starts the app with its own environment
-        try:
-            driver = Driver()
-            session = driver.start(BINARY, ["--automation", "--show", "today"])
-        finally:
-            os.environ.clear()
-            os.environ.update(saved)
+        driver = Driver(env=self.env)  # the app gets the test's environment
+        session = driver.start(BINARY, ["--automation", "--show", "today"])
         try:
             self.assertTrue(wait_for(lambda: session.execute(
                 "return matchMedia('(prefers-color-scheme: dark)').matches") == (scheme == "dark"),

@@ -83,15 +83,8 @@ class WaylandSession(unittest.TestCase):
                              os.path.join(os.path.dirname(__file__), "sni_watcher.py"),
                              stdout=subprocess.PIPE, text=True)
         self.assertEqual(watcher.stdout.readline().strip(), "READY")
-        saved = dict(os.environ)
-        os.environ.clear()
-        os.environ.update(self.env)  # the driver starts the app with its own environment
-        try:
-            driver = Driver()
-            session = driver.start(BINARY, ["--automation", "--show", "today"])
-        finally:
-            os.environ.clear()
-            os.environ.update(saved)
+        driver = Driver(env=self.env)  # the app gets the test's environment
+        session = driver.start(BINARY, ["--automation", "--show", "today"])
         try:
             self.assertTrue(wait_for(
                 lambda: session.execute("return document.readyState") == "complete"),

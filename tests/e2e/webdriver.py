@@ -64,14 +64,16 @@ def _request(method, url, body=None):
 
 
 class Driver:
-    """Runs WebKitWebDriver on a free port for the life of the object."""
+    """Runs WebKitWebDriver on a free port for the life of the object. The app it starts gets the
+    driver's environment: `env`, or this process's own when None."""
 
-    def __init__(self, executable="WebKitWebDriver"):
+    def __init__(self, executable="WebKitWebDriver", env=None):
         self.port = free_port()
         self.process = subprocess.Popen(
             [executable, f"--port={self.port}"],
             stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL,
+            env=env,
         )
         self.base = f"http://127.0.0.1:{self.port}"
         deadline = time.monotonic() + 60
