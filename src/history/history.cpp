@@ -4,6 +4,7 @@
 #include <ctime>
 #include <future>
 #include <mutex>
+#include <utility>
 
 #include "history/history_file.h"
 #include "history/history_store.h"
@@ -112,6 +113,21 @@ struct History::Shared {
       resume();
     }
     return store.get();
+  }
+
+  // One read of the file under both locks: the query's answer, or the paused sentence (a failed
+  // query pauses history, as every use does).
+  template <class Query>
+  auto read(Query query) -> decltype(query(std::declval<HistoryStore&>())) {
+    std::lock_guard file(file_mutex);
+    auto use = begin_use();
+    if (!use) return Failure{use.error()};
+    HistoryStore* opened = store_locked(use.value());
+    if (opened == nullptr) return Failure{*current_paused()};
+    if (auto now_paused = current_paused()) return Failure{*now_paused};
+    auto answer = query(*opened);
+    if (!answer) failed_locked(answer.error());
+    return answer;
   }
 
   bool open_locked(const Use& use) {
@@ -314,29 +330,17 @@ void History::set_report_observer(ReportObserver observer) {
 }
 
 Result<std::vector<HistoryRow>> History::rows(int hours) {
-  std::lock_guard file(shared_->file_mutex);
-  auto use = shared_->begin_use();
-  if (!use) return Failure{use.error()};
-  HistoryStore* store = shared_->store_locked(use.value());
-  if (store == nullptr) return Failure{*shared_->current_paused()};
-  if (auto paused = shared_->current_paused()) return Failure{*paused};
-  auto rows = store->rows_since(shared_->clock() - int64_t{hours} * 3600);
-  if (!rows) shared_->failed_locked(rows.error());
-  return rows;
+  return shared_->read([&](HistoryStore& store) {
+    return store.rows_since(shared_->clock() - int64_t{hours} * 3600);
+  });
 }
 
 Result<std::vector<HistoryBucket>> History::buckets(int hours, int64_t bucket_seconds) {
-  std::lock_guard file(shared_->file_mutex);
-  auto use = shared_->begin_use();
-  if (!use) return Failure{use.error()};
-  HistoryStore* store = shared_->store_locked(use.value());
-  if (store == nullptr) return Failure{*shared_->current_paused()};
-  if (auto paused = shared_->current_paused()) return Failure{*paused};
   const int64_t range = int64_t{hours} * 3600;
-  auto buckets =
-      store->buckets_since(shared_->clock() - range, history_bucket_seconds(range, bucket_seconds));
-  if (!buckets) shared_->failed_locked(buckets.error());
-  return buckets;
+  return shared_->read([&](HistoryStore& store) {
+    return store.buckets_since(shared_->clock() - range,
+                               history_bucket_seconds(range, bucket_seconds));
+  });
 }
 
 Status History::clear() {
