@@ -42,7 +42,7 @@ HistoryRow sample_row(int64_t at) {
 
 void BM_AppendRow(benchmark::State& state) {
   const std::string folder = scratch_folder();
-  auto store = HistoryStore::open(folder + "/history.sqlite3");
+  auto store = HistoryStore::open(folder + "/history.sqlite3", nullptr);
   if (!store) std::abort();
   int64_t at = 1'700'000'000;
   for (auto _ : state) {
@@ -73,7 +73,7 @@ void BM_GetHistory30Days(benchmark::State& state) {
   const int64_t now = 1'700'000'000;
   {
     std::filesystem::create_directories(folder);
-    auto store = HistoryStore::open(folder + "/history.sqlite3");
+    auto store = HistoryStore::open(folder + "/history.sqlite3", nullptr);
     if (!store) std::abort();
     for (int i = 0; i < 8640; ++i)
       (void)store.value()->append(sample_row(now - 8640 * 300 + i * 300));
@@ -104,7 +104,7 @@ void BM_GetHistoryBuckets30Days(benchmark::State& state) {
   const int64_t now = 1'700'000'000;
   {
     std::filesystem::create_directories(folder);
-    auto store = HistoryStore::open(folder + "/history.sqlite3");
+    auto store = HistoryStore::open(folder + "/history.sqlite3", nullptr);
     if (!store) std::abort();
     for (int i = 0; i < 8640; ++i)
       (void)store.value()->append(sample_row(now - 8640 * 300 + i * 300));
@@ -134,7 +134,7 @@ BENCHMARK(BM_GetHistoryBuckets30Days)->Unit(benchmark::kMillisecond);
 // The two halves of it: reading the rows, and writing their JSON.
 void BM_ReadRows30Days(benchmark::State& state) {
   const std::string folder = scratch_folder();
-  auto store = HistoryStore::open(folder + "/history.sqlite3");
+  auto store = HistoryStore::open(folder + "/history.sqlite3", nullptr);
   if (!store) std::abort();
   for (int i = 0; i < 8640; ++i) (void)store.value()->append(sample_row(i * 300));
   for (auto _ : state) benchmark::DoNotOptimize(store.value()->rows_since(0));
