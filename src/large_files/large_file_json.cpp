@@ -1,5 +1,6 @@
 #include "large_files/large_file_json.h"
 
+#include "storage_recovery/storage_rules.h"
 #include "util/json_writer.h"
 #include "util/utf8.h"
 
@@ -16,6 +17,8 @@ std::string to_json(const Scan& scan) {
         .value(decode_utf8_lossy(file.name))
         .key("path")
         .value(decode_utf8_lossy(file.path))
+        .key("displayPath")
+        .value(display_path(file.path))
         .key("bytes")
         .value(file.bytes)
         .key("modified")

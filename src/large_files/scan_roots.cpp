@@ -9,7 +9,7 @@ constexpr uint64_t kLarge = 10'485'760;
 
 }  // namespace
 
-const std::array<ScanRoot, 9> kScanRoots{{
+const std::array<ScanRoot, 12> kScanRoots{{
     {".codex/archived_sessions", "AI archived history", "Codex", kSmall},
     {".codex/recordings", "AI recordings", "Codex", kSmall},
     {".ollama/models", "Downloaded AI models", "Ollama", kLarge},
@@ -20,6 +20,11 @@ const std::array<ScanRoot, 9> kScanRoots{{
     {"Desktop", "Personal files \u2014 review", "Desktop", kLarge, platform::UserFolder::kDesktop},
     {"Documents", "Personal files \u2014 review", "Documents", kLarge,
      platform::UserFolder::kDocuments},
+    // Only the linux layout places these; under the macos one they are missing roots.
+    {"Videos", "Personal files \u2014 review", "Videos", kLarge, platform::UserFolder::kVideos},
+    {"Music", "Personal files \u2014 review", "Music", kLarge, platform::UserFolder::kMusic},
+    {"Pictures", "Personal files \u2014 review", "Pictures", kLarge,
+     platform::UserFolder::kPictures},
 }};
 
 }  // namespace orvane

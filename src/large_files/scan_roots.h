@@ -20,6 +20,6 @@ struct ScanRoot {
 };
 
 // In walk order.
-extern const std::array<ScanRoot, 9> kScanRoots;
+extern const std::array<ScanRoot, 12> kScanRoots;
 
 }  // namespace orvane

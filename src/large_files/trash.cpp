@@ -17,12 +17,17 @@
 #include "storage_recovery/file_system.h"
 #include "storage_recovery/held_folder.h"
 #include "storage_recovery/storage_places.h"
+#include "util/text.h"
 #include "util/utf8.h"
 
 namespace orvane {
 namespace {
 
 constexpr size_t kMaxIds = 500;
+
+std::string files_count(uint64_t count) {
+  return count_of(count, "file", "files");
+}
 
 constexpr const char* kSelectCount = "Select between 1 and 500 files";
 constexpr const char* kOutOfDate = "Scan again: this review is out of date";
@@ -143,23 +148,24 @@ Result<std::string> trash_locked(const std::vector<std::string>& ids, const Tras
     return true;
   });
   if (!emptied) return Failure{kFilesBusy};
-  return "Moved " + std::to_string(moved.value()) + " files to Trash. You can restore them in " +
-         platform::words().file_manager +
+  const uint64_t count = moved.value();
+  return "Moved " + files_count(count) + " to Trash. You can restore " +
+         (count == 1 ? "it" : "them") + " in " + platform::words().file_manager +
          ". This has not freed disk space; empty Trash only after reviewing its contents.";
 }
 
 // The sentences of a move stopped part way; both say how many files went before it.
 std::string changed_sentence(uint64_t moved) {
-  return "Moved " + std::to_string(moved) + " files to Trash; another file changed. Scan again.";
+  return "Moved " + files_count(moved) + " to Trash; another file changed. Scan again.";
 }
 
 std::string collision_sentence(uint64_t moved) {
-  return "Moved " + std::to_string(moved) + " files; Trash name collision. Scan again.";
+  return "Moved " + files_count(moved) + "; Trash name collision. Scan again.";
 }
 
 std::string could_not_move_sentence(uint64_t moved, const LargeFile& file,
                                     const std::string& reason) {
-  return "Moved " + std::to_string(moved) + " files to Trash; could not move " +
+  return "Moved " + files_count(moved) + " to Trash; could not move " +
          decode_utf8_lossy(file.name) + ": " + reason;
 }
 

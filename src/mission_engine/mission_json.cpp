@@ -60,6 +60,20 @@ void write(JsonWriter& json, const MissionPreviewFile& file) {
   json.end_object();
 }
 
+void write(JsonWriter& json, const MissionPreviewGroup& group) {
+  json.begin_object();
+  json.key("name").value(group.name);
+  json.key("path").value(group.path);
+  json.key("summary").value(group.summary);
+  json.key("itemCount").value(group.item_count);
+  json.key("size").value(group.size);
+  json.key("sizeBytes").value(group.size_bytes);
+  json.key("fileIndexes").begin_array();
+  for (const uint32_t index : group.file_indexes) json.value(static_cast<uint64_t>(index));
+  json.end_array();
+  json.end_object();
+}
+
 }  // namespace
 
 std::string to_json(const OrvaneMission& mission) {
@@ -84,6 +98,9 @@ std::string to_json(const MissionPreview& preview) {
   for (const auto& file : preview.files) write(json, file);
   json.end_array();
   json.key("omittedCount").value(preview.omitted_count);
+  json.key("groups").begin_array();
+  for (const auto& group : preview.groups) write(json, group);
+  json.end_array();
   json.end_object();
   return json.take();
 }

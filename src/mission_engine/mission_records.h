@@ -57,6 +57,17 @@ struct MissionPreviewFile {
   std::string interruption;
 };
 
+// The listed items one folder owns (for caches, the first folder below the cache folder).
+struct MissionPreviewGroup {
+  std::string name;     // the folder's name, as text
+  std::string path;     // for display, home folder as "~/"
+  std::string summary;  // "{name} — {count} files · {size}" ("items" when it holds a folder)
+  uint64_t item_count = 0;
+  std::string size;
+  uint64_t size_bytes = 0;
+  std::vector<uint32_t> file_indexes;  // into MissionPreview::files, in list order
+};
+
 struct MissionPreview {
   std::string action_id;
   std::string title;
@@ -69,6 +80,8 @@ struct MissionPreview {
   uint64_t estimated_recovery_bytes = 0;
   std::vector<MissionPreviewFile> files;  // largest first
   uint64_t omitted_count = 0;             // found but neither listed nor touched
+  // Every listed item in exactly one group; the largest group first, ties in list order.
+  std::vector<MissionPreviewGroup> groups;
 };
 
 struct MissionExplanation {

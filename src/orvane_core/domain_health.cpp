@@ -4,6 +4,7 @@
 
 #include "orvane_core/text_format.h"
 #include "platform/words.h"
+#include "util/text.h"
 
 namespace orvane {
 
@@ -303,11 +304,11 @@ DomainHealth browser_record(const SystemSnapshot& snapshot, uint8_t score) {
   }
   const std::string memory = format_size(browser->memory_bytes);
   const std::string cpu = format_cpu(browser->cpu_percent);
-  const std::string renderers = std::to_string(browser->renderer_count);
+  const std::string renderers = count_of(browser->renderer_count, "renderer", "renderers");
   record.value = name + ": " + memory + " RAM, " + cpu + " CPU, " +
-                 std::to_string(browser->process_count) + " processes, " + renderers + " renderers";
+                 count_of(browser->process_count, "process", "processes") + ", " + renderers;
   record.metric_label = memory + " of " + format_size(snapshot.memory_total_bytes) + " used - " +
-                        cpu + " CPU - " + renderers + " renderers";
+                        cpu + " CPU - " + renderers;
   record.metric_percent = format_percent(browser->memory_bytes, snapshot.memory_total_bytes);
   return record;
 }

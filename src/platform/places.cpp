@@ -75,6 +75,11 @@ std::optional<std::string> named_folder(UserFolder which) {
       return below_home("Desktop");
     case UserFolder::kDocuments:
       return below_home("Documents");
+    case UserFolder::kVideos:
+    case UserFolder::kMusic:
+    case UserFolder::kPictures:
+      // Not places of the macos layout: its file review keeps to the three folders above.
+      return std::nullopt;
   }
   return std::nullopt;
 }

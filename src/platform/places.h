@@ -26,7 +26,8 @@ struct TrashPlace {
 std::optional<TrashPlace> trash_place();
 std::optional<std::string> cache_folder();
 std::optional<std::string> download_folder();
-// Desktop and Documents too; see user_folder() for the linux layout's rules.
+// Desktop and Documents too, and on the linux layout only Videos, Music and Pictures; see
+// user_folder() for the linux layout's rules.
 std::optional<std::string> named_folder(UserFolder which);
 
 // Installer extensions, lower case, compared with the lower-cased extension of a file name.

@@ -26,6 +26,12 @@ FolderNames names_of(UserFolder which) {
       return {"XDG_DESKTOP_DIR", "Desktop"};
     case UserFolder::kDocuments:
       return {"XDG_DOCUMENTS_DIR", "Documents"};
+    case UserFolder::kVideos:
+      return {"XDG_VIDEOS_DIR", "Videos"};
+    case UserFolder::kMusic:
+      return {"XDG_MUSIC_DIR", "Music"};
+    case UserFolder::kPictures:
+      return {"XDG_PICTURES_DIR", "Pictures"};
   }
   return {"XDG_DOWNLOAD_DIR", "Downloads"};
 }

@@ -9,7 +9,7 @@
 // configuration folder records them (XDG_DOWNLOAD_DIR="$HOME/Downloads" and so on).
 namespace orvane::platform {
 
-enum class UserFolder { kDownload, kDesktop, kDocuments };
+enum class UserFolder { kDownload, kDesktop, kDocuments, kVideos, kMusic, kPictures };
 
 // One value of the file: a path below the home folder ("$HOME/..."; empty for "$HOME" itself) or
 // an absolute path, as written once its quotes and backslash escapes are taken off.
@@ -28,10 +28,11 @@ std::map<std::string, UserDirValue> parse_user_dirs(std::string_view text);
 inline constexpr size_t kUserDirsMaxBytes = 64 * 1024;
 
 // The folder for `which`: the file's value, or the English name below the home folder ("Downloads",
-// "Desktop", "Documents") when the file or the line is missing. Nothing (the folder is skipped)
-// when the home folder is unknown, when the file exists but cannot be read, when the folder is the
-// home folder itself, lies outside it or takes a ".." step, or when any folder from the home folder
-// down to it is a symbolic link. A folder that does not exist is returned as it is.
+// "Desktop", "Documents", "Videos", "Music", "Pictures") when the file or the line is missing.
+// Nothing (the folder is skipped) when the home folder is unknown, when the file exists but cannot
+// be read, when the folder is the home folder itself, lies outside it or takes a ".." step, or when
+// any folder from the home folder down to it is a symbolic link. A folder that does not exist is
+// returned as it is.
 std::optional<std::string> user_folder(UserFolder which);
 
 // The same, with the file's text given (nothing: the file is missing); for tests and the fuzzer.

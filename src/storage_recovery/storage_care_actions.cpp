@@ -70,6 +70,16 @@ ActionEstimate caches_estimate() {
 using PlaceVisitor = std::function<void(int folder_fd, const std::string& folder,
                                         std::string_view name, const struct stat& info)>;
 
+// Where `estimate` walks, for grouping its items: the folder `relative` names under the home
+// folder.
+void set_place(ActionEstimate& estimate, std::string_view relative, std::string name,
+               bool group_by_first_folder) {
+  const auto home = home_folder();
+  if (home && !relative.empty()) estimate.place = join_path(home.value(), relative);
+  estimate.place_name = std::move(name);
+  estimate.group_by_first_folder = group_by_first_folder;
+}
+
 // The common start of every estimate: the action's place under the home folder, listed entry by
 // entry through the descriptor that was opened. A place that does not exist, cannot be reached or
 // is (or lies under) a symbolic link has nothing to list: its entries would be somewhere else.
@@ -129,6 +139,7 @@ void mark_installed_packages(std::vector<RecoveryItem>& items) {
 
 Result<ActionEstimate> EmptyTrashAction::estimate() const {
   ActionEstimate estimate = empty_trash_estimate();
+  set_place(estimate, trash_place(), "Trash", false);
   LargestItems found;
   auto walked = walk_place(trash_place(), [&](int fd, const std::string& folder,
                                               std::string_view name, const struct stat& info) {
@@ -162,6 +173,10 @@ DeleteDownloadedInstallersAction::DeleteDownloadedInstallersAction()
 
 Result<ActionEstimate> DeleteDownloadedInstallersAction::estimate() const {
   ActionEstimate estimate = installers_estimate();
+  const std::string downloads = downloads_place();
+  const auto downloads_name = last_component(downloads);
+  set_place(estimate, downloads, downloads_name ? decode_utf8_lossy(*downloads_name) : "Downloads",
+            false);
   const uint64_t days = age_threshold_days(kInstallerAgeVariable, kInstallerDefaultDays);
   const InstalledApplications installed(application_folders_);
   LargestItems found;
@@ -195,6 +210,7 @@ Result<ActionEstimate> DeleteDownloadedInstallersAction::estimate() const {
 
 Result<ActionEstimate> ClearObsoleteCachesAction::estimate() const {
   ActionEstimate estimate = caches_estimate();
+  set_place(estimate, caches_place(), "Caches", true);
   const uint64_t days = age_threshold_days(kCacheAgeVariable, kCacheDefaultDays);
   OldCacheFiles found(days);
   // Files lying directly in Caches are never items; only safe folders are entered.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "storage_recovery/preview_groups.h"
 #include "storage_recovery/storage_actions.h"
 #include "storage_recovery/storage_format.h"
 #include "util/saturating.h"
@@ -159,6 +160,7 @@ MissionPreview preview_from_estimate(const ActionEstimate& listed, uint64_t omit
                                                item.interruption});
   }
   preview.omitted_count = omitted_count;
+  preview.groups = preview_groups(listed);
   return preview;
 }
 

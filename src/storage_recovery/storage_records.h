@@ -38,6 +38,11 @@ struct ActionEstimate {
   // One entry "{name}: {sentence}" for each item the estimate found but could not measure: it is
   // never an item, and a run reports it as an error.
   std::vector<std::string> problems;
+  // The folder the action walked (absolute; empty when it has none) and how its items group in a
+  // preview: by the first folder below it (caches), else all under `place_name`.
+  std::string place;
+  std::string place_name;
+  bool group_by_first_folder = false;
   std::string action_id;
   std::string title;
   std::string description;

@@ -308,7 +308,9 @@ class OldCacheFiles::Walker : public FolderVisitor {
     item.name = is_valid_utf8(entry) ? entry : std::string_view("Item");
     item.reason = texts.reason;
     assign_joined(item.path, folder.path, entry);
-    assign_joined(item.display_path, folder.shown, entry);
+    // Shown text: a name that is not UTF-8 is shown with U+FFFD, as display_path() does.
+    assign_joined(item.display_path, folder.shown,
+                  is_valid_utf8(entry) ? std::string(entry) : decode_utf8_lossy(entry));
     item.modified = modification_time(info);
     item.entry = entry_id(info);
     item.kind = texts.kind;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,5 +26,8 @@ std::vector<std::string_view> split_nonempty(std::string_view text, char separat
 std::string to_lower_ascii(std::string_view text);
 
 bool contains(std::string_view text, std::string_view part);
+
+// The count and the noun that agrees with it: "1 file", "0 files", "2 files".
+std::string count_of(uint64_t count, std::string_view one, std::string_view many);
 
 }  // namespace orvane

@@ -480,6 +480,32 @@ TEST(DomainRecords, BrowserRecord) {
   }
 }
 
+TEST(DomainRecords, BrowserCountsAgreeWithTheirNouns) {
+  struct Row {
+    uint32_t processes;
+    uint32_t renderers;
+    const char* value;
+    const char* metric;
+  };
+  const Row rows[] = {
+      {1, 1, "Web: 1.0 GB RAM, 30% CPU, 1 process, 1 renderer",
+       "1.0 GB of 16.0 GB used - 30% CPU - 1 renderer"},
+      {2, 0, "Web: 1.0 GB RAM, 30% CPU, 2 processes, 0 renderers",
+       "1.0 GB of 16.0 GB used - 30% CPU - 0 renderers"},
+      {3, 2, "Web: 1.0 GB RAM, 30% CPU, 3 processes, 2 renderers",
+       "1.0 GB of 16.0 GB used - 30% CPU - 2 renderers"},
+  };
+  for (const Row& row : rows) {
+    SystemSnapshot snapshot = calm_snapshot();
+    BrowserSnapshot browser = testing::browser("Web", kGiB, 30.0f, row.renderers);
+    browser.process_count = row.processes;
+    testing::add_browser(snapshot, browser);
+    const DomainHealth record = domain_records(snapshot, uniform_scores(84)).browser;
+    EXPECT_EQ(record.value, row.value);
+    EXPECT_EQ(record.metric_label, row.metric);
+  }
+}
+
 TEST(DomainRecords, ApplicationsRecord) {
   const DomainHealth none = domain_records(calm_snapshot(), uniform_scores(96)).applications;
   EXPECT_EQ(none, (DomainHealth{"OK", "Applications look steady.",

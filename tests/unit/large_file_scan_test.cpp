@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -406,6 +407,53 @@ TEST(LargeFileScan, NamesThatAreNotUtf8AreSentReplacedAndKeptAsTheyAre) {
   EXPECT_NE(json.find("\"path\":\"" + home.at("Downloads/caf\uFFFD-\U0001F600.zip") + "\""),
             std::string::npos)
       << json;
+  EXPECT_NE(json.find("\"displayPath\":\"~/Downloads/caf\uFFFD-\U0001F600.zip\""),
+            std::string::npos)
+      << json;
+}
+
+// Videos, Music and Pictures are personal files to review under the linux layout, at the places
+// user-dirs.dirs names (else their English names), with the same protection; the macos layout
+// keeps to its three folders.
+TEST(LargeFileScan, LinuxLayoutAlsoReviewsTheVideosMusicAndPicturesFolders) {
+  ReviewHome home;
+  ScopedEnv config("XDG_CONFIG_HOME", nullptr);
+  home.file(".config/user-dirs.dirs", 0);
+  {
+    std::ofstream dirs(home.at(".config/user-dirs.dirs"));
+    dirs << "XDG_VIDEOS_DIR=\"$HOME/Filme\"\nXDG_MUSIC_DIR=\"$HOME/Musik\"\n";
+  }
+  home.file("Filme/recording.mkv", 350 * kMiB, 2 * kMonth);
+  home.file("Filme/caf\xE9.mkv", 20 * kMiB);
+  home.file("Filme/project/.git/pack.bin", 50 * kMiB);
+  home.file("Musik/set.flac", 15 * kMiB, 86'400);
+  home.file("Pictures/scan.tiff", 12 * kMiB);
+  home.file("Videos/not-the-named-folder.mkv", 40 * kMiB);
+  home.file("Music/not-the-named-folder.flac", 40 * kMiB);
+  home.file("Pictures/small.png", 9 * kMiB);
+
+  FileRegistry registry;
+  Scan found;
+  {
+    testing::ScopedLayout linux_layout(platform::Layout::kLinux);
+    found = scan_ok(registry);
+  }
+  ASSERT_EQ(names(found),
+            (std::vector<std::string>{"recording.mkv", "caf\xE9.mkv", "set.flac", "scan.tiff"}));
+  const LargeFile& recording = found.files[0];
+  EXPECT_EQ(recording.category, "Personal files \u2014 review");
+  EXPECT_EQ(recording.owner, "Videos");
+  EXPECT_TRUE(recording.can_trash);
+  EXPECT_EQ(recording.guidance, kReviewText);
+  EXPECT_EQ(found.files[2].owner, "Music");
+  EXPECT_FALSE(found.files[2].can_trash);  // changed yesterday
+  EXPECT_EQ(found.files[2].guidance, kRecentText);
+  EXPECT_EQ(found.files[3].owner, "Pictures");
+  const std::string json = to_json(found);
+  EXPECT_NE(json.find("\"displayPath\":\"~/Filme/recording.mkv\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"displayPath\":\"~/Filme/caf\uFFFD.mkv\""), std::string::npos) << json;
+
+  EXPECT_TRUE(scan_ok(registry).files.empty()) << "the macos layout reviews none of them";
 }
 
 TEST(LargeFileScan, RegistryIsReplacedWholeAndKeptOnFailure) {
@@ -448,6 +496,7 @@ TEST(LargeFileScan, BrokenRegistryLockFailsEveryScan) {
 }
 
 TEST(LargeFileScan, JsonKeysInOrderWithoutTheFingerprint) {
+  ScopedEnv home("HOME", "/h");
   Scan scan;
   scan.files.push_back({"17-3", "a \"b\".zip", "/h/Downloads/a \"b\".zip", 10485760, 1700000000,
                         "Downloads and archives", "Downloads", true, kReviewText, "1:2:3:4:5"});
@@ -456,6 +505,7 @@ TEST(LargeFileScan, JsonKeysInOrderWithoutTheFingerprint) {
   scan.scanned = 50000;
   EXPECT_EQ(to_json(scan),
             R"({"files":[{"id":"17-3","name":"a \"b\".zip","path":"/h/Downloads/a \"b\".zip",)"
+            R"("displayPath":"~/Downloads/a \"b\".zip",)"
             R"("bytes":10485760,"modified":1700000000,"category":"Downloads and archives",)"
             R"("owner":"Downloads","canTrash":true,"guidance":"Review this file before removing )"
             R"(it. Age and size do not mean it is disposable."}],"partial":true,"skipped":2,)"

@@ -185,9 +185,28 @@ TEST_F(TrashReviewedFiles, AFileChangedAfterTheScanIsRefused) {
   }
 }
 
+TEST_F(TrashReviewedFiles, SentencesCountTheFilesInTheirOwnNumber) {
+  struct Case {
+    std::vector<std::string> names;
+    const char* sentence;
+  };
+  const Case cases[] = {
+      {{"a.zip"},
+       "Moved 1 file to Trash. You can restore it in Finder. This has not freed disk space; empty "
+       "Trash only after reviewing its contents."},
+      {{"b.dmg", "c.pdf"}, kMovedTwo},
+  };
+  for (const Case& c : cases) {
+    const auto moved = move(c.names);
+    ASSERT_TRUE(moved) << moved.error();
+    EXPECT_EQ(moved.value(), c.sentence);
+    rescan();
+  }
+}
+
 TEST_F(TrashReviewedFiles, AFileAlreadyGoneIsPassedOverAndTheRestMoved) {
   const char* moved_one =
-      "Moved 1 files to Trash. You can restore them in Finder. This has not freed disk space; "
+      "Moved 1 file to Trash. You can restore it in Finder. This has not freed disk space; "
       "empty Trash only after reviewing its contents.";
   // Gone before the move: lsof is not asked about it.
   ScratchFolder tools;
@@ -242,7 +261,7 @@ TEST_F(TrashReviewedFiles, AMoveOfAnotherProcessMakesThisOneWaitThenAnswerBusy) 
 TEST_F(TrashReviewedFiles, TheSameIdTwiceStopsAfterTheFirstMove) {
   const auto result = move({"a.zip", "a.zip"});
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), "Moved 1 files to Trash; another file changed. Scan again.");
+  EXPECT_EQ(result.error(), "Moved 1 file to Trash; another file changed. Scan again.");
   EXPECT_TRUE(exists(in_trash("a.zip")));
   EXPECT_EQ(registry_size(), 4u);
 }
@@ -307,7 +326,7 @@ TEST_F(TrashReviewedFiles, ANameAlreadyInTheTrashStopsTheMove) {
   std::ofstream(in_trash("b.dmg")) << "someone else's";
   const auto result = move({"a.zip", "b.dmg"});
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), "Moved 1 files; Trash name collision. Scan again.");
+  EXPECT_EQ(result.error(), "Moved 1 file; Trash name collision. Scan again.");
   EXPECT_EQ(read_text(in_trash("b.dmg")), "someone else's");
   EXPECT_TRUE(exists(home.at("Downloads/b.dmg")));
   EXPECT_TRUE(exists(in_trash("a.zip")));
@@ -369,7 +388,7 @@ TEST_F(TrashReviewedFiles, ASecondOfThreeThatCannotMoveLeavesTheFirstInTheTrash)
   if (!stuck.held()) GTEST_SKIP() << "cannot make a file unmovable here";
   const auto result = move({"a.zip", "stuck.iso", "b.dmg"});
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), "Moved 1 files to Trash; could not move stuck.iso: " + stuck.reason());
+  EXPECT_EQ(result.error(), "Moved 1 file to Trash; could not move stuck.iso: " + stuck.reason());
   EXPECT_TRUE(exists(in_trash("a.zip")));
   EXPECT_TRUE(exists(home.at("Downloads/held/stuck.iso")));
   EXPECT_TRUE(exists(home.at("Downloads/b.dmg")));

@@ -249,15 +249,21 @@ TEST(MissionJson, EveryRecordWritesEveryKeyInOrder) {
   preview.files.push_back(MissionPreviewFile{"a", "Trash item", "1 B", "~/.Trash/a", "r", "High",
                                              "Recover 1 B", "None"});
   preview.omitted_count = 200;
+  preview.groups.push_back(
+      MissionPreviewGroup{"Trash", "~/.Trash", "Trash \u2014 1 file \u00b7 1 B", 1, "1 B", 1, {0}});
   const std::string preview_json = to_json(preview);
-  EXPECT_EQ(keys_of(preview_json),
-            (std::vector<std::string>{"actionId", "title", "whatIFound", "whySelected",
-                                      "confidence", "risk", "interruption", "estimatedRecovery",
-                                      "estimatedRecoveryBytes", "files", "omittedCount"}));
+  EXPECT_EQ(
+      keys_of(preview_json),
+      (std::vector<std::string>{"actionId", "title", "whatIFound", "whySelected", "confidence",
+                                "risk", "interruption", "estimatedRecovery",
+                                "estimatedRecoveryBytes", "files", "omittedCount", "groups"}));
   EXPECT_NE(preview_json.find(
                 R"("files":[{"name":"a","itemKind":"Trash item","size":"1 B","path":"~/.Trash/a",)"
                 R"("reason":"r","confidence":"High","expectedBenefit":"Recover 1 B",)"
-                R"("interruption":"None"}],"omittedCount":200})"),
+                R"("interruption":"None"}],"omittedCount":200,)"
+                R"("groups":[{"name":"Trash","path":"~/.Trash","summary":"Trash )"
+                "\u2014 1 file \u00b7 1 B"
+                R"(","itemCount":1,"size":"1 B","sizeBytes":1,"fileIndexes":[0]}]})"),
             std::string::npos)
       << preview_json;
 
