@@ -5,9 +5,10 @@ import { heldBackAttributes, scanHeldBack } from "./long_work.js";
 import { REMOVE_ICON } from "./icons.js";
 import { words } from "./platform.js";
 import { asRegion, regionMarker, writeRegion } from "./render.js";
+import { countText } from "./counts.js";
 import { byteText, confirmAction, escapeHtml, failureText, invoke, isObject } from "./shared.js";
 import { setStorageStatus, storageShared } from "./storage_status.js";
-import { fileRowHtml } from "./storage_file_rows.js";
+import { fileRowHtml, shownPath } from "./storage_file_rows.js";
 
 // Files of at least 1 GiB are "large"; the rest are listed under the smaller-files disclosure.
 export const LARGE_FILE_BYTES = 1_073_741_824;
@@ -122,9 +123,10 @@ function scanSummaryHtml(scan) {
   const finished = scan.partial
     ? "Partial scan — the time, depth or result limit was reached."
     : "Scan finished for the supported folders.";
-  const scanned = COUNT_FORMAT.format(Number(scan.scanned) || 0);
-  const skipped = String(Number(scan.skipped) || 0);
-  return `<p class="large-file-summary">${escapeHtml(`${finished} ${scanned} entries checked; ${skipped} folders or entries skipped.`)}</p>`;
+  const scannedCount = Number(scan.scanned) || 0;
+  const scanned = countText(scannedCount, "entry", "entries", COUNT_FORMAT.format(scannedCount));
+  const skipped = countText(Number(scan.skipped) || 0, "folder or entry", "folders or entries");
+  return `<p class="large-file-summary">${escapeHtml(`${finished} ${scanned} checked; ${skipped} skipped.`)}</p>`;
 }
 
 function resultsHtml(scan) {
@@ -133,7 +135,7 @@ function resultsHtml(scan) {
   const eligible = large.filter((file) => file.canTrash === true).length;
   const selected = selectedFiles();
   const selectionLine =
-    `Selected ${reviewState.selection.size} files · ${byteText(totalBytes(selected))} to move. ` +
+    `Selected ${countText(reviewState.selection.size, "file", "files")} · ${byteText(totalBytes(selected))} to move. ` +
     `Moving to Trash does not free disk space. Empty Trash in ${words.fileManager} only after reviewing its contents.`;
   // Built first: the large list comes first in the view.
   const largeHtml =
@@ -144,7 +146,7 @@ function resultsHtml(scan) {
     smaller.length === 0
       ? ""
       : `<details id="smaller-files" class="smaller-files" data-open-tracked${reviewState.smallerOpen ? " open" : ""}>` +
-        `<summary>${escapeHtml(`Smaller files · ${smaller.length} files · ${byteText(totalBytes(smaller))} combined`)}</summary>` +
+        `<summary>${escapeHtml(`Smaller files · ${countText(smaller.length, "file", "files")} · ${byteText(totalBytes(smaller))} combined`)}</summary>` +
         `<p>These files are under 1 GB each. Select only those you no longer need.</p>` +
         `${fileListHtml("smaller", smaller)}</details>`;
   // The controls that follow the selection are one region, so a ticked checkbox does not change
@@ -153,8 +155,8 @@ function resultsHtml(scan) {
     `<div class="large-file-controls">` +
     `<label class="ai-filter"><input type="checkbox" id="ai-files-only"${reviewState.aiOnly ? " checked" : ""}${disabledAttr(busy)}> AI storage only</label>` +
     scanSummaryHtml(scan) +
-    `<h3>${escapeHtml(`Large files · ${large.length} files · ${byteText(totalBytes(large))}`)}</h3>` +
-    `<p>${escapeHtml(`${eligible} large files eligible for review. Protected files cannot be selected.`)}</p>` +
+    `<h3>${escapeHtml(`Large files · ${countText(large.length, "file", "files")} · ${byteText(totalBytes(large))}`)}</h3>` +
+    `<p>${escapeHtml(`${countText(eligible, "large file", "large files")} eligible for review. Protected files cannot be selected.`)}</p>` +
     `<div class="large-file-actions">` +
     `<button type="button" id="select-all-large" class="button secondary-button"${disabledAttr(eligible === 0 || busy)}>Select all eligible large files</button>` +
     `<button type="button" id="clear-file-selection" class="button secondary-button"${disabledAttr(reviewState.selection.size === 0 || busy)}>Clear selection</button>` +
@@ -174,8 +176,9 @@ function resultsHtml(scan) {
 function scanProgressHtml() {
   if (storageShared.busyKind !== "scan") return "";
   const progress = reviewState.progress;
-  const entries = COUNT_FORMAT.format(progress ? progress.entries : 0);
-  const line = progress?.root ? `${entries} entries examined · now in ${progress.root}` : `${entries} entries examined`;
+  const count = progress ? progress.entries : 0;
+  const entries = countText(count, "entry", "entries", COUNT_FORMAT.format(count));
+  const line = progress?.root ? `${entries} examined · now in ${progress.root}` : `${entries} examined`;
   return (
     `<div class="scan-progress">` +
     `<progress class="scan-progress-bar" aria-label="Scanning"></progress>` +
@@ -278,9 +281,10 @@ async function stopScan(rerender) {
 }
 
 function moveQuestion(files) {
+  const what = files.length === 1 ? "this file" : `these ${files.length} files`;
   return (
-    `Move these ${files.length} files (${byteText(totalBytes(files))}) to Trash?\n\n` +
-    files.map((file) => `${file.path}\n`).join("") +
+    `Move ${what} (${byteText(totalBytes(files))}) to Trash?\n\n` +
+    files.map((file) => `${shownPath(file)}\n`).join("") +
     "\nAI archives contain conversation history. Do not assume they are backed up. You can restore files " +
     "from Trash, but disk space is not freed until Trash is emptied. Active/open or changed files will be blocked."
   );

@@ -35,6 +35,56 @@ function fileLines(files) {
     .join("");
 }
 
+// The preview's groups with their files, as far as the answer holds together: a group needs a
+// list of indexes into `files`, and an index that points nowhere is left out. No usable group:
+// nothing, and the list stays flat.
+function previewGroups(preview, files) {
+  if (!Array.isArray(preview.groups)) return [];
+  const groups = [];
+  for (const group of preview.groups) {
+    if (group === null || typeof group !== "object" || !Array.isArray(group.fileIndexes)) continue;
+    const members = group.fileIndexes
+      .filter((index) => Number.isInteger(index) && index >= 0 && index < files.length)
+      .map((index) => files[index]);
+    if (members.length === 0) continue;
+    groups.push({ summary: String(group.summary ?? group.name ?? ""), path: String(group.path ?? ""), files: members });
+  }
+  return groups;
+}
+
+// One group: a closed disclosure whose summary names the folder, how many and how much; its rows
+// name each item and its place ("~/…"). A reason all its items share is said once.
+function groupLines(group) {
+  const reasons = new Set(group.files.map((file) => String(file.reason ?? "")));
+  const shared = reasons.size === 1 ? [...reasons][0] : null;
+  const rows = group.files
+    .map(
+      (file) =>
+        `<li class="mission-file"><strong>${escapeHtml(file.name)}</strong>` +
+        `<span class="mission-file-size">${escapeHtml(file.size)}</span>` +
+        `<code class="mission-path">${escapeHtml(file.path)}</code>` +
+        (shared === null ? `<span class="mission-file-reason">${escapeHtml(file.reason)}</span>` : "") +
+        `</li>`,
+    )
+    .join("");
+  return (
+    `<li class="mission-group"><details class="mission-group-disclosure">` +
+    `<summary>${escapeHtml(group.summary)}</summary>` +
+    (group.path ? `<code class="mission-path mission-group-path">${escapeHtml(group.path)}</code>` : "") +
+    (shared ? `<p class="mission-file-reason">${escapeHtml(shared)}</p>` : "") +
+    `<ul class="mission-group-files">${rows}</ul></details></li>`
+  );
+}
+
+// Grouped when the answer says how; a file no group names is still listed, after the groups.
+function affectedLines(preview, files) {
+  const groups = previewGroups(preview, files);
+  if (groups.length === 0) return fileLines(files);
+  const grouped = new Set(groups.flatMap((group) => group.files));
+  const rest = files.filter((file) => !grouped.has(file));
+  return groups.map(groupLines).join("") + (rest.length === 0 ? "" : fileLines(rest));
+}
+
 function technicalLines(files) {
   if (files.length === 0) {
     return `<li class="mission-file-empty">No technical file details available.</li>`;
@@ -104,7 +154,7 @@ export function previewPanelHtml(answer, action, explanation) {
     `</dl>` +
     // Both lists start closed and stay as the user leaves them.
     `<details class="mission-disclosure"><summary>Files affected</summary>` +
-    `<ul class="mission-file-list" tabindex="0" aria-label="Files affected"${fragmentAttributes(`preview-${number}-files`, () => fileLines(files))}></ul>` +
+    `<ul class="mission-file-list" tabindex="0" aria-label="Files affected"${fragmentAttributes(`preview-${number}-files`, () => affectedLines(preview, files))}></ul>` +
     `${omittedNote(preview.omittedCount)}</details>` +
     `<details class="mission-disclosure"><summary>Show technical details</summary>` +
     `<ul class="mission-file-list" tabindex="0" aria-label="Technical details"${fragmentAttributes(`preview-${number}-technical`, () => technicalLines(files))}></ul></details>` +

@@ -341,7 +341,7 @@ async function togglePreview(actionId, rerender) {
 function confirmationText(label, preview) {
   const files = Array.isArray(preview?.files) ? preview.files : [];
   return (
-    `${label}: permanently remove these ${files.length} items?\n\n` +
+    `${label}: permanently remove ${files.length === 1 ? "this item" : `these ${files.length} items`}?\n\n` +
     files.map((file) => `${file.path}\n`).join("") +
     `\nThis cannot be undone. Files changed since this preview will be skipped. Continue?`
   );

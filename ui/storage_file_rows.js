@@ -5,6 +5,11 @@ import { words } from "./platform.js";
 import { dateText } from "./time_format.js";
 import { byteText, escapeHtml } from "./shared.js";
 
+// A path as the user reads it everywhere ("~/…" under the home folder); an answer without one
+// falls back to the full path.
+export function shownPath(file) {
+  return typeof file.displayPath === "string" ? file.displayPath : file.path;
+}
 
 // The content of one row; the list puts it into the row's own element.
 export function fileRowHtml(file, selected, busy) {
@@ -17,7 +22,7 @@ export function fileRowHtml(file, selected, busy) {
     `<input type="checkbox" data-select-file="${id}"${selected ? " checked" : ""}${disabled ? " disabled" : ""}>` +
     `<span><strong>${escapeHtml(file.name)}</strong> · ${escapeHtml(byteText(file.bytes))}</span></label>` +
     `<p class="large-file-meta">${escapeHtml(`${file.category} · ${file.owner} · Modified ${dateText(file.modified)}`)}</p>` +
-    `<p class="large-file-path">${escapeHtml(file.path)}</p>` +
+    `<p class="large-file-path">${escapeHtml(shownPath(file))}</p>` +
     `<p class="large-file-guidance">${escapeHtml(file.guidance)}</p>` +
     `<button type="button" class="icon-button" data-reveal-file="${id}" title="${reveal}">${REVEAL_ICON}<span class="visually-hidden">${reveal}</span></button>`
   );

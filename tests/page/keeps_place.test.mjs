@@ -76,7 +76,7 @@ describe("renders keep the user's place", () => {
       const box = page.locator('[data-select-file="1765890000123456789-40"]');
       await box.focus();
       await page.keyboard.press("Space");
-      await page.locator(".large-file-selection", { hasText: "Selected 1 files" }).waitFor();
+      await page.locator(".large-file-selection", { hasText: "Selected 1 file" }).waitFor();
       assert.equal(await focusedSelectId(page), "1765890000123456789-40");
       assert.equal(await box.isChecked(), true);
       await timerRefresh(page, bridge);
@@ -91,7 +91,7 @@ describe("renders keep the user's place", () => {
     }
   });
 
-  test("an open Files affected list and an open Why? stay open through a timer refresh", async () => {
+  test("an open Files affected list, its open group and an open Why? stay open through a timer refresh", async () => {
     const { page, bridge, errors, close } = await openToday(
       suite,
       {
@@ -102,13 +102,16 @@ describe("renders keep the user's place", () => {
     );
     try {
       await page.locator(`[data-mission-toggle-details="${TRASH_ID}"]`).click();
-      const files = page.locator(".storage-preview details", { hasText: "Files affected" });
-      await files.locator("summary").click();
+      const files = page.locator(".storage-preview details.mission-disclosure", { hasText: "Files affected" });
+      await files.locator(":scope > summary").click();
+      const group = files.locator(".mission-group details");
+      await group.locator("summary").click();
       const why = page.locator(".today-status-card .why-disclosure").first();
       await why.locator("summary").click();
       await timerRefresh(page, bridge);
       await timerRefresh(page, bridge);
       assert.equal(await files.evaluate((d) => d.open), true);
+      assert.equal(await group.evaluate((d) => d.open), true);
       assert.equal(await why.evaluate((d) => d.open), true);
       assert.equal(await files.locator(".mission-file").count(), 3);
       // The other Why? disclosures stay as they were: closed.

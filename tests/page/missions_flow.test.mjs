@@ -189,7 +189,7 @@ describe("preview", () => {
       assert.equal(await preview.locator("h3, h4").first().textContent(), "Items already placed in Trash.");
       assert.equal(await preview.locator(".mission-omitted").count(), 0);
       // Both disclosures start closed; opened by mouse or keyboard, each lists every file as text.
-      const disclosures = preview.locator("details");
+      const disclosures = preview.locator("details.mission-disclosure");
       const openStates = () => disclosures.evaluateAll((list) => list.map((d) => d.open));
       assert.deepEqual(await openStates(), [false, false]);
       await preview.locator("summary", { hasText: "Files affected" }).click();

@@ -175,7 +175,7 @@ describe("selection", () => {
       await review.locator(`[data-select-file="${ID(3)}"]`).uncheck();
       await page.locator(".large-file-selection", { hasText: "Selected 0 files" }).waitFor();
       await review.locator(`[data-select-file="${ID(3)}"]`).check();
-      await page.locator(".large-file-selection", { hasText: "Selected 1 files" }).waitFor();
+      await page.locator(".large-file-selection", { hasText: "Selected 1 file" }).waitFor();
 
       await review.locator("#scan-large-files").click();
       await review.locator("#scan-large-files", { hasText: "Working…" }).waitFor();
@@ -194,7 +194,7 @@ describe("move to Trash", () => {
     "AI archives contain conversation history. Do not assume they are backed up. You can restore files from Trash, " +
     "but disk space is not freed until Trash is emptied. Active/open or changed files will be blocked.";
 
-  test("declining keeps the selection and the scan; the question lists every path in scan order", async () => {
+  test("declining keeps the selection and the scan; the question lists every path in scan order, as the rows show them", async () => {
     const { page, bridge, close } = await openToday(suite, { scan_large_files: { result: panelFixture("scan_review") } });
     try {
       const review = await scanWith(page);
@@ -210,7 +210,7 @@ describe("move to Trash", () => {
       assert.equal(
         question,
         "Move these 2 files (3.10 GB) to Trash?\n\n" +
-          '/Users/morwick/Downloads/Backup <old> & "final".dmg\n/Users/morwick/Downloads/installer.pkg\n\n' +
+          '~/Downloads/Backup <old> & "final".dmg\n~/Downloads/installer.pkg\n\n' +
           MOVE_TAIL,
       );
       await review.locator("#trash-large-files:not([disabled])").waitFor();
