@@ -25,7 +25,8 @@ void user_dirs(const std::string& text) {
   const std::string home = "/home/u";
   for (const auto which :
        {orvane::platform::UserFolder::kDownload, orvane::platform::UserFolder::kDesktop,
-        orvane::platform::UserFolder::kDocuments}) {
+        orvane::platform::UserFolder::kDocuments, orvane::platform::UserFolder::kVideos,
+        orvane::platform::UserFolder::kMusic, orvane::platform::UserFolder::kPictures}) {
     const auto folder = orvane::platform::user_folder_from(which, home, text);
     if (!folder) continue;
     check(*folder != home && orvane::platform::lies_under(*folder, home));
