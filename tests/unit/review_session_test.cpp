@@ -152,8 +152,7 @@ TEST(ReviewSession, OpenFilesRedirectedTrashCollisionsAndALongName) {
   std::filesystem::remove(home.at(".Trash"));
   home.folder(".Trash");
   std::ofstream(home.at(".Trash/Orvane-" + ids.at("two.zip") + "-two.zip")) << "already here";
-  EXPECT_EQ(move({"one.zip", "two.zip"}),
-            error("Moved 1 file; Trash name collision. Scan again."));
+  EXPECT_EQ(move({"one.zip", "two.zip"}), error("Moved 1 file; Trash name collision. Scan again."));
   EXPECT_TRUE(exists(home.at(".Trash/Orvane-" + ids.at("one.zip") + "-one.zip")));
   EXPECT_TRUE(exists(home.at("Downloads/two.zip")));
 
