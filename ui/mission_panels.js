@@ -19,8 +19,8 @@ function safetyPill(confidence) {
 function omittedNote(count) {
   const omitted = Number(count) || 0;
   if (omitted === 0) return "";
-  const noun = omitted === 1 ? "item" : "items";
-  return `<p class="mission-omitted">There are ${escapeHtml(omitted)} more ${noun} not shown here.</p>`;
+  const text = omitted === 1 ? "There is 1 more item not shown here." : `There are ${omitted} more items not shown here.`;
+  return `<p class="mission-omitted">${escapeHtml(text)}</p>`;
 }
 
 function fileLines(files) {

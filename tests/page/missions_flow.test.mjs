@@ -237,7 +237,7 @@ describe("preview", () => {
     try {
       await missionCard(page);
       await row(page, TRASH_ID).locator("[data-mission-toggle-details]").click();
-      await page.getByText("There are 1 more item not shown here.").waitFor({ state: "attached" });
+      await page.getByText("There is 1 more item not shown here.").waitFor({ state: "attached" });
 
       await row(page, CACHE_ID).locator("[data-mission-toggle-details]").click();
       const cachePreview = page.getByRole("region", { name: "Clear obsolete caches preview" });

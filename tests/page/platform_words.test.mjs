@@ -72,7 +72,7 @@ describe("the desktop's words", () => {
       await look("Today view");
       assert.equal(await page.locator(".today-hero h1").textContent(), greetingWith("Ada", await page.evaluate(() => new Date().getHours())));
       await page.locator(`[data-mission-toggle-details="${TRASH_ID}"]`).click();
-      await page.locator(".storage-preview details").first().locator("summary").click();
+      await page.locator(".storage-preview details.mission-disclosure").first().locator(":scope > summary").click();
       await look("mission preview");
       await page.locator(`[data-mission-run="${TRASH_ID}"]`).click();
       await page.locator("dialog.action-confirmation").waitFor();
@@ -157,8 +157,8 @@ describe("the keyboard", () => {
     });
     try {
       await page.locator(`[data-mission-toggle-details="${TRASH_ID}"]`).click();
-      const files = page.locator(".storage-preview details").first();
-      await files.locator("summary").click();
+      const files = page.locator(".storage-preview details.mission-disclosure").first();
+      await files.locator(":scope > summary").click();
       await page.keyboard.press("Escape");
       assert.equal(await files.evaluate((d) => d.open), false);
       assert.equal(await page.locator(".storage-preview").count(), 1);

@@ -108,6 +108,14 @@ describe("grouped preview", () => {
         assert.equal(await focusedText(page), "fontconfig — 1 file · 4 MB");
         await page.keyboard.press("Space");
         assert.deepEqual(await openStates(), [true, true, false, false, false]);
+        // Escape closes the group around the focus first, then the list that holds it.
+        await page.keyboard.press("Escape");
+        assert.deepEqual(await openStates(), [true, false, false, false, false]);
+        assert.equal(await focusedText(page), "fontconfig — 1 file · 4 MB");
+        await page.keyboard.press("Escape");
+        assert.equal(await preview.locator("details.mission-disclosure").first().evaluate((d) => d.open), false);
+        await affected.click();
+        await preview.locator("summary", { hasText: "fontconfig —" }).click();
 
         const pip = preview.locator(".mission-group", { hasText: "pip —" });
         assert.equal(await pip.locator(".mission-group-path").textContent(), `${layout.caches}/pip`);
@@ -217,6 +225,7 @@ describe("counts agree with their nouns", () => {
       selected: "Selected 1 file · 1.00 GB to move.",
       question: `Move this file (1.00 GB) to Trash?\n\n~/Videos/recording-0.mkv\n${MOVE_TAIL}`,
       progress: "1 entry examined · now in Videos",
+      omitted: "There is 1 more item not shown here.",
       removal: "Empty Trash: permanently remove this item?\n\n~/.Trash/Old <Project> & \"Drafts\".zip\n\n",
     },
     {
@@ -228,15 +237,17 @@ describe("counts agree with their nouns", () => {
       selected: "Selected 2 files · 2.00 GB to move.",
       question: `Move these 2 files (2.00 GB) to Trash?\n\n~/Videos/recording-0.mkv\n~/Videos/recording-1.mkv\n${MOVE_TAIL}`,
       progress: "2 entries examined · now in Videos",
+      omitted: "There are 2 more items not shown here.",
       removal:
         "Empty Trash: permanently remove these 2 items?\n\n~/.Trash/Old <Project> & \"Drafts\".zip\n" +
         "~/.Trash/Screen Recording 2026-11-02.mov\n\n",
     },
   ];
   for (const c of cases) {
-    test(`${c.count}: the file review's lines, its question and the removal question`, async () => {
+    test(`${c.count}: the file review's lines, its question, the removal question and the omitted note`, async () => {
       const trash = panelFixture("preview_trash");
       trash.files = trash.files.slice(0, c.count);
+      trash.omittedCount = c.count;
       delete trash.groups;
       const { page, bridge, errors, close } = await openToday(suite, {
         get_orvane_missions: { result: panelFixture("missions") },
@@ -269,6 +280,9 @@ describe("counts agree with their nouns", () => {
         await missionRow(page, TRASH_ID).locator("[data-mission-run]").click();
         const removal = await answerConfirmation(page, "Cancel");
         assert.equal(removal.slice(0, c.removal.length), c.removal);
+        // Declined, the preview stays open under the action, with what it did not list.
+        const preview = page.getByRole("region", { name: "Empty Trash preview" });
+        assert.equal(await preview.locator(".mission-omitted").textContent(), c.omitted);
         assert.deepEqual(errors, []);
       } finally {
         await close();
