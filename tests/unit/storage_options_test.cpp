@@ -2,12 +2,14 @@
 // commands, let go after anything that moves storage, here or in another Orvane process.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <fstream>
 #include <future>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -22,6 +24,13 @@ namespace {
 using nlohmann::json;
 using testing::StorageHome;
 using testing::StorageTools;
+
+// A file of `size` bytes that occupies next to nothing: the estimates count the stated size.
+void sparse_file(const StorageHome& home, std::string_view relative, uint64_t size, double age) {
+  const std::string path = home.file(relative, 0);
+  if (::truncate(path.c_str(), static_cast<off_t>(size)) != 0) throw std::runtime_error(path);
+  home.age(relative, age);
+}
 
 MissionAction action_of(const std::string& id, uint64_t bytes) {
   MissionAction action;
@@ -198,7 +207,7 @@ class StorageOptionsCommands : public ::testing::Test {
 constexpr const char* kTrashId = "storage-recovery:empty-trash";
 
 TEST_F(StorageOptionsCommands, AHundredMegabyteTrashIsWithinReachWhileTheMissionStaysCalm) {
-  home.file(".Trash/recording.mov", 104'857'600, 2);
+  sparse_file(home, ".Trash/recording.mov", 104'857'600, 2);
   const json calm = call("get_orvane_missions");
   ASSERT_TRUE(calm.contains("topMission")) << calm;
   EXPECT_EQ(calm["topMission"]["title"], "Review larger files for more options.");
@@ -231,11 +240,11 @@ TEST_F(StorageOptionsCommands, AHundredMegabyteTrashIsWithinReachWhileTheMission
 }
 
 TEST_F(StorageOptionsCommands, BothCommandsAreServedByOneWalk) {
-  home.file(".Trash/video.mov", 300'000'000, 2);
+  sparse_file(home, ".Trash/video.mov", 300'000'000, 2);
   home.file("Library/Caches/com.example.tool/blob", 9000, 30);
   const json missions = call("get_orvane_missions");
   // Anything the places gain now is not seen until something moves storage or the plan ages.
-  home.file(".Trash/arrived-later.mov", 50'000'000, 2);
+  sparse_file(home, ".Trash/arrived-later.mov", 50'000'000, 2);
   const json options = call("get_storage_options");
   ASSERT_TRUE(options.is_array()) << options;
   EXPECT_EQ(options, missions["topMission"]["actions"]);
