@@ -56,6 +56,9 @@ const missionState = {
   reloading: false,
 };
 
+// A storage change was seen while a load was under way: ask again once it ends.
+let reloadAgain = false;
+
 // Every planned storage action with its estimate, asked for whenever the loaded mission is calm
 // (an offered mission already lists them all). Runs started from them keep their own statuses,
 // so an option never shows "Done" for space that came back since.
@@ -387,6 +390,7 @@ async function loadTopMission(rerender, forced) {
   }
   missionState.loading = false;
   if (pageState.view === "today") rerender();
+  if (reloadAgain) void reloadStorageCare(rerender);
 }
 
 export function loadTopMissionIfNeeded(rerender) {
@@ -422,14 +426,13 @@ export async function refreshStaleMission(rerender) {
     await loadStorageOptions();
   }
   if (pageState.view === "today") rerender();
+  if (reloadAgain) void reloadStorageCare(rerender);
 }
 
 // After anything that moved storage (a move to the Trash, a care action): the mission and its
 // options are asked for again at once, keeping whatever the user has open. A run in flight
-// reloads them itself when it ends; a reload already under way is followed by one more, since it
-// may have walked before the change.
-let reloadAgain = false;
-
+// reloads them itself when it ends; a load or reload already under way is followed by one more,
+// since it may have walked before the change.
 export async function reloadStorageCare(rerender) {
   if (missionsSnoozed() || longWork.missionRuns > 0) return;
   if (missionState.loading || missionState.reloading) {

@@ -184,6 +184,31 @@ describe("asked again after storage moves", () => {
     }
   });
 
+  test("a move while the mission is loading is followed by one more load", async () => {
+    const { page, bridge, close } = await openToday(suite, {
+      get_orvane_missions: [{ hold: true }, { result: panelFixture("missions") }],
+      scan_large_files: { result: panelFixture("scan_review") },
+      trash_reviewed_files: { result: "Moved 1 files to Trash." },
+    });
+    try {
+      await bridge.waitForCalls("get_orvane_missions", 1);
+      await page.locator("#scan-large-files").click();
+      const review = page.getByRole("region", { name: "Storage Mission large-file review" });
+      await review.locator(".large-file-summary").waitFor();
+      await review.locator("#smaller-files summary").click();
+      await review.locator(`[data-select-file="${SCAN_ID(41)}"]`).check();
+      await review.locator("#trash-large-files").click();
+      await answerConfirmation(page, "Continue");
+      await bridge.waitForAnswers("trash_reviewed_files", 1);
+      // The load began before the move: its calm answer is not the last word.
+      await bridge.release("get_orvane_missions", { result: panelFixture("missions_calm") });
+      await page.locator(`[data-mission-card="${TRASH_ID}"]`).waitFor();
+      assert.equal((await bridge.calls("get_orvane_missions")).length, 2);
+    } finally {
+      await close();
+    }
+  });
+
   test("a care action brings fresh options", async () => {
     const { page, bridge, close } = await openToday(suite, {
       get_today_orvane: { result: loadFixture("today_critical") },
