@@ -4,6 +4,7 @@
 
 import { careHeldBack, longWork } from "./long_work.js";
 import { words } from "./platform.js";
+import { reloadStorageCare } from "./missions.js";
 import { runRecoveryCheck } from "./recovery_check.js";
 import { applicationKey, ignoreToday, remindLater } from "./care_state.js";
 import {
@@ -64,6 +65,8 @@ async function carryOut(actionKind, target, question) {
     longWork.careFlow = false;
     rerender();
   }
+  // An application that quit or restarted may have tidied its own storage.
+  await reloadStorageCare(rerender);
   await requestRefresh({ keepExisting: true, quiet: false });
 }
 

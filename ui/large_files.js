@@ -3,6 +3,7 @@
 // status line are shared with the recovery-check panel.
 import { heldBackAttributes, scanHeldBack } from "./long_work.js";
 import { REMOVE_ICON } from "./icons.js";
+import { reloadStorageCare } from "./missions.js";
 import { words } from "./platform.js";
 import { asRegion, regionMarker, writeRegion } from "./render.js";
 import { countText } from "./counts.js";
@@ -323,6 +324,8 @@ async function moveToTrash(rerender) {
   storageShared.busy = false;
   storageShared.busyKind = null;
   rerender();
+  // The Trash holds more now: the storage mission and its options are asked for again.
+  await reloadStorageCare(rerender);
 }
 
 async function reveal(id, rerender) {

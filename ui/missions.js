@@ -52,6 +52,20 @@ const missionState = {
   // { actionId, value } of the last explanation asked for from the open preview
   explanation: null,
   nullAnswerAt: null,
+  // a reload after a storage change is asking (the mission on the page stays meanwhile)
+  reloading: false,
+};
+
+// A storage change was seen while a load was under way: ask again once it ends.
+let reloadAgain = false;
+
+// Every planned storage action with its estimate, asked for whenever the loaded mission is calm
+// (an offered mission already lists them all). Runs started from them keep their own statuses,
+// so an option never shows "Done" for space that came back since.
+const optionState = {
+  actions: [],
+  // action id -> "Running" while a run started from the options is in flight
+  overrides: new Map(),
 };
 
 // Requests are numbered in the order they were made. Per action the latest preview or run is
@@ -107,6 +121,26 @@ function missionActions() {
 
 function findAction(actionId) {
   return missionActions().find((action) => String(action.id) === actionId) ?? null;
+}
+
+function findOption(actionId) {
+  return optionState.actions.find((action) => String(action.id) === actionId) ?? null;
+}
+
+// A calm mission (loaded, without actions) is where the options are offered.
+function missionIsCalm() {
+  return Boolean(missionState.topMission) && missionActions().length === 0;
+}
+
+// An open preview of an option stays beside the option, in the options card.
+function detailInOptions() {
+  const detail = missionState.detail;
+  return detail !== null && detail.kind === "preview" && findAction(detail.actionId) === null && findOption(detail.actionId) !== null;
+}
+
+// The statuses a run of `actionId` writes: the mission's, or the options' own.
+function overridesFor(actionId) {
+  return findAction(actionId) === null && findOption(actionId) !== null ? optionState.overrides : missionState.overrides;
 }
 
 function kickerHtml(text) {
@@ -196,11 +230,54 @@ function openDetailHtml() {
   const detail = missionState.detail;
   if (detail === null) return "";
   if (detail.kind === "result") return resultPanelHtml(detail.value);
-  // A preview whose action left the mission has no row to sit in.
-  if (findAction(detail.actionId) === null) {
+  // A preview whose action left the mission (and the options) has no row to sit in.
+  if (findAction(detail.actionId) === null && findOption(detail.actionId) === null) {
     return previewPanelHtml(detail.value, null, explanationFor(detail.actionId));
   }
   return "";
+}
+
+function optionRowHtml(action) {
+  const id = String(action.id ?? "");
+  const status = actionStatus(action, optionState.overrides);
+  const title = actionTitle(action);
+  const previewOpen = previewIsOpenFor(id);
+  const running = status === "Running";
+  const ownRequest = outstanding.get(id);
+  const waiting = ownRequest !== undefined && ownRequest.kind === "preview" ? WAIT_PREVIEW : "";
+  const runHeld = running ? "" : waiting || (ownRequest ? "" : missionRunHeldBack());
+  const toggleWord = previewOpen ? "Hide details" : "Show details";
+  return (
+    `<li class="storage-option-row${previewOpen ? " is-expanded" : ""}" data-storage-option="${escapeHtml(id)}">` +
+    `<div class="storage-option-summary">` +
+    `<p class="storage-option-text"><strong class="storage-option-title">${escapeHtml(title)}</strong>` +
+    `<span aria-hidden="true"> \u00b7 </span><span class="storage-option-benefit">${escapeHtml(action.estimatedBenefit)}</span></p>` +
+    (running ? `<progress class="mission-progress" aria-label="Cleaning"></progress>` : "") +
+    `<div class="storage-option-controls">` +
+    `<button type="button" class="button danger-button" data-mission-run="${escapeHtml(id)}"` +
+    ` aria-label="${escapeHtml(`${runButtonLabel(action, status)}: ${title}`)}"` +
+    `${heldBackAttributes(runHeld, running || ownRequest !== undefined, escapeHtml)}>` +
+    `${REMOVE_ICON}${escapeHtml(runButtonLabel(action, status))}</button>` +
+    `<button type="button" class="button disclosure-button" data-mission-toggle-details="${escapeHtml(id)}"` +
+    ` aria-expanded="${previewOpen ? "true" : "false"}" aria-label="${escapeHtml(`${toggleWord} for ${title}`)}"` +
+    `${heldBackAttributes(waiting, ownRequest !== undefined, escapeHtml)}>` +
+    `${previewOpen ? "Hide details" : "Details"}</button>` +
+    `</div></div>` +
+    (previewOpen ? previewPanelHtml(missionState.detail.value, action, explanationFor(id)) : "") +
+    `</li>`
+  );
+}
+
+// "You can still:" and every option with its estimate, each with the mission's preview → confirm
+// → run flow; nothing when there are none.
+function optionsListHtml() {
+  if (optionState.actions.length === 0) return "";
+  return (
+    `<div class="storage-options">` +
+    `<p class="storage-options-lead" id="storage-options-lead">You can still:</p>` +
+    `<ul class="storage-option-list" aria-labelledby="storage-options-lead">${optionState.actions.map(optionRowHtml).join("")}</ul>` +
+    `</div>`
+  );
 }
 
 function missionCardHtml(mission) {
@@ -213,6 +290,7 @@ function missionCardHtml(mission) {
       careMessageHtml() +
       `<p>${escapeHtml(mission.explanation)}</p>` +
       openDetailHtml() +
+      optionsListHtml() +
       `</section>`
     );
   }
@@ -236,13 +314,35 @@ function missionCardHtml(mission) {
   );
 }
 
+// Whether the mission card takes the recovery-plan slot: with actions, or with a detail panel open
+// (a preview of an option stays in the options card instead).
+function missionCardInSlot() {
+  if (!missionState.topMission) return false;
+  return missionActions().length > 0 || (missionState.detail !== null && !detailInOptions());
+}
+
 export function missionPanelHtml() {
   if (missionsSnoozed()) return "";
   const mission = missionState.topMission;
-  if (mission && (missionActions().length > 0 || missionState.detail !== null)) return missionCardHtml(mission);
+  if (missionCardInSlot()) return missionCardHtml(mission);
   if (missionState.loading) return loadingPanelHtml();
   if (missionState.loadFailed) return errorPanelHtml();
   return "";
+}
+
+// The calm storage card: a calm mission's options, below the recovery plan, while the mission card
+// does not take the slot (it lists them itself then).
+export function storageOptionsPanelHtml() {
+  if (missionsSnoozed() || !missionIsCalm() || missionCardInSlot() || optionState.actions.length === 0) return "";
+  const mission = missionState.topMission;
+  return (
+    `<section class="care-panel calm-panel storage-recovery-panel storage-options-panel" aria-label="${escapeHtml(`${mission.missionTitle} options`)}">` +
+    kickerHtml(mission.missionTitle) +
+    `<h2>${escapeHtml(mission.title)}</h2>` +
+    `<p>${escapeHtml(mission.summary)}</p>` +
+    optionsListHtml() +
+    `</section>`
+  );
 }
 
 function takeMission(snapshot) {
@@ -251,8 +351,27 @@ function takeMission(snapshot) {
   missionState.nullAnswerAt = missionState.topMission ? null : Date.now();
 }
 
+function optionsProblem(options) {
+  return Array.isArray(options) && options.every(isObject) ? "" : UNREADABLE_MISSIONS;
+}
+
+// Asks for the options of the mission just taken: only a calm mission has any beyond its own
+// actions. They are an addition to the mission, so a failure only leaves them out.
+async function loadStorageOptions() {
+  if (!missionIsCalm()) {
+    optionState.actions = [];
+    return;
+  }
+  try {
+    const options = await invoke("get_storage_options", {});
+    optionState.actions = optionsProblem(options) === "" ? options : [];
+  } catch {
+    optionState.actions = [];
+  }
+}
+
 async function loadTopMission(rerender, forced) {
-  if (missionState.loading || (!forced && missionState.topMission) || missionsSnoozed()) return;
+  if (missionState.loading || missionState.reloading || (!forced && missionState.topMission) || missionsSnoozed()) return;
   missionState.loading = true;
   missionState.loadFailed = false;
   missionState.errorText = "";
@@ -263,6 +382,7 @@ async function loadTopMission(rerender, forced) {
     if (problem) throw problem;
     takeMission(snapshot);
     missionState.detail = null;
+    await loadStorageOptions();
   } catch (error) {
     missionState.topMission = null;
     missionState.loadFailed = true;
@@ -270,6 +390,7 @@ async function loadTopMission(rerender, forced) {
   }
   missionState.loading = false;
   if (pageState.view === "today") rerender();
+  if (reloadAgain) void reloadStorageCare(rerender);
 }
 
 export function loadTopMissionIfNeeded(rerender) {
@@ -286,7 +407,7 @@ export function loadTopMissionIfNeeded(rerender) {
 // mission on the page.
 export async function refreshStaleMission(rerender) {
   if (pageState.view !== "today" || missionsSnoozed()) return;
-  if (!missionState.topMission || missionState.loading) return;
+  if (!missionState.topMission || missionState.loading || missionState.reloading) return;
   if (Date.now() - missionState.loadedAt <= MISSION_STALE_MS) return;
   if (outstanding.size > 0 || longWork.missionRuns > 0) return;
   if (missionState.detail !== null || pageState.confirmationOpen) return;
@@ -300,7 +421,41 @@ export async function refreshStaleMission(rerender) {
     missionState.loading = false;
   }
   // A run that started meanwhile reloads the mission itself when it ends.
-  if (missionProblem(snapshot) === "" && longWork.missionRuns === 0) takeMission(snapshot);
+  if (missionProblem(snapshot) === "" && longWork.missionRuns === 0) {
+    takeMission(snapshot);
+    await loadStorageOptions();
+  }
+  if (pageState.view === "today") rerender();
+  if (reloadAgain) void reloadStorageCare(rerender);
+}
+
+// After anything that moved storage (a move to the Trash, a care action): the mission and its
+// options are asked for again at once, keeping whatever the user has open. A run in flight
+// reloads them itself when it ends; a load or reload already under way is followed by one more,
+// since it may have walked before the change.
+export async function reloadStorageCare(rerender) {
+  if (missionsSnoozed() || longWork.missionRuns > 0) return;
+  if (missionState.loading || missionState.reloading) {
+    reloadAgain = true;
+    return;
+  }
+  missionState.reloading = true;
+  do {
+    reloadAgain = false;
+    let snapshot;
+    try {
+      snapshot = await invoke("get_orvane_missions", {});
+    } catch {
+      snapshot = null;
+    }
+    if (missionProblem(snapshot) === "" && longWork.missionRuns === 0) {
+      takeMission(snapshot);
+      missionState.loadFailed = false;
+      missionState.errorText = "";
+      await loadStorageOptions();
+    }
+  } while (reloadAgain && longWork.missionRuns === 0);
+  missionState.reloading = false;
   if (pageState.view === "today") rerender();
 }
 
@@ -353,8 +508,9 @@ function currentMissionId() {
 
 async function runAction(actionId, rerender) {
   if (actionBusy(actionId) || missionRunHeldBack() !== "") return;
-  const action = findAction(actionId);
+  const action = findAction(actionId) ?? findOption(actionId);
   const label = action ? actionTitle(action) : "this storage action";
+  const overrides = overridesFor(actionId);
   // Held from the preview through the confirmation to the run's answer.
   const request = beginRequest(actionId, "run");
   rerender();
@@ -382,7 +538,7 @@ async function runAction(actionId, rerender) {
   }
   const startedAt = Date.now();
   appendMissionEvent(missionEvent(currentMissionId(), actionId, "Mission started"));
-  missionState.overrides.set(actionId, "Running");
+  overrides.set(actionId, "Running");
   setCareMessage(`${label} is cleaning now.`);
   missionState.detail = null;
   longWork.missionRuns += 1;
@@ -394,7 +550,9 @@ async function runAction(actionId, rerender) {
       throw UNREADABLE_RESULT;
     }
     const success = result.success === true;
-    missionState.overrides.set(actionId, success ? "Completed" : "Skipped");
+    // An option's run leaves no lasting status: the reloaded options say what is left.
+    if (overrides === optionState.overrides) overrides.delete(actionId);
+    else overrides.set(actionId, success ? "Completed" : "Skipped");
     // The number of this answer, later than any preview asked for before it arrived.
     requestCount += 1;
     missionState.detail = { kind: "result", actionId, value: result, request: requestCount };
@@ -414,10 +572,12 @@ async function runAction(actionId, rerender) {
     const problem = missionProblem(snapshot);
     if (problem) throw problem;
     takeMission(snapshot);
+    await loadStorageOptions();
   } catch (error) {
     longWork.missionRuns -= 1;
     endRequest(actionId, request);
-    missionState.overrides.set(actionId, "Ready");
+    if (overrides === optionState.overrides) overrides.delete(actionId);
+    else overrides.set(actionId, "Ready");
     setCareMessage(failureText(error));
     rerender();
     return;

@@ -8,7 +8,7 @@
 
 import { largeFilePanelHtml } from "./large_files.js";
 import { careHeldBack, heldBackAttributes } from "./long_work.js";
-import { loadTopMissionIfNeeded, missionPanelHtml } from "./missions.js";
+import { loadTopMissionIfNeeded, missionPanelHtml, storageOptionsPanelHtml } from "./missions.js";
 import { startNotice, words } from "./platform.js";
 import { recoveryCheckPanelHtml } from "./recovery_check.js";
 import { applyView, asRegion } from "./render.js";
@@ -93,6 +93,7 @@ function summaryHtml(report) {
       ${usageListHtml(report)}
       <div class="plan-column">
         ${asRegion("recovery-plan", recoveryPlanHtml(report))}
+        ${asRegion("storage-options", storageOptionsPanelHtml())}
         ${asRegion("large-files", largeFilePanelHtml())}
       </div>
     </div>

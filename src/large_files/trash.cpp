@@ -251,8 +251,12 @@ bool unchanged(const LargeFile& file) {
 }
 
 Result<std::string> trash(const std::vector<std::string>& ids, const TrashSeams& seams) {
-  return with_care_lock(*seams.storage_lock, seams.storage_lock_file,
-                        [&] { return trash_locked(ids, seams); });
+  return with_care_lock(*seams.storage_lock, seams.storage_lock_file, [&] {
+    auto moved = trash_locked(ids, seams);
+    // Also after a failed move: files moved before it failed are in the Trash now.
+    storage_changed(*seams.plan, seams.storage_lock_file);
+    return moved;
+  });
 }
 
 }  // namespace orvane

@@ -82,6 +82,14 @@ std::string to_json(const OrvaneMission& mission) {
   return json.take();
 }
 
+std::string to_json(const std::vector<MissionAction>& actions) {
+  JsonWriter json;
+  json.begin_array();
+  for (const auto& action : actions) write(json, action);
+  json.end_array();
+  return json.take();
+}
+
 std::string to_json(const MissionPreview& preview) {
   JsonWriter json;
   json.begin_object();

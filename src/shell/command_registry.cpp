@@ -5,6 +5,7 @@
 #include "shell/mission_commands.h"
 #include "shell/review_commands.h"
 #include "shell/window_control.h"
+#include "storage_recovery/storage_plan_cache.h"
 #include "today/read_today_orvane.h"
 #include "util/json_writer.h"
 
@@ -31,6 +32,8 @@ void register_commands(CommandDispatcher& dispatcher, Desktop& desktop, History*
   dispatcher.register_operation("perform_care_action", [](const nlohmann::json& args) {
     auto sentence = platform_perform_care_action(args["actionKind"].get_ref<const std::string&>(),
                                                  args["target"].get_ref<const std::string&>());
+    // An application that quits or restarts may tidy its own caches on the way.
+    storage_plan_cache().forget();
     return sentence ? CommandAnswer(json_quote(sentence.value())) : Failure{sentence.error()};
   });
   dispatcher.register_operation(

@@ -42,6 +42,8 @@ constexpr std::array kRows{
     CommandSpec{"open_quick_checkin", kNoArguments, kMain, kReads},
     CommandSpec{"perform_care_action", kCareAction, kWorker, kChanges},
     CommandSpec{"get_orvane_missions", kNoArguments, kWorker, kReads},
+    // Every planned storage action, also under the mission's threshold; the same kept walk.
+    CommandSpec{"get_storage_options", kNoArguments, kWorker, kReads},
     CommandSpec{"preview_mission_action", kActionId, kWorker, kReads},
     CommandSpec{"explain_mission_action", kActionId, kWorker, kReads},
     CommandSpec{"run_mission_action", kActionId, kWorker, kChanges},

@@ -41,6 +41,9 @@ void register_mission_commands(CommandDispatcher& dispatcher) {
   dispatcher.register_operation("get_orvane_missions", [](const nlohmann::json&) {
     return answer(program_registry().snapshot());
   });
+  dispatcher.register_operation("get_storage_options", [](const nlohmann::json&) {
+    return answer(StorageMissionProvider().options());
+  });
   dispatcher.register_operation(
       "preview_mission_action",
       with_provider([](const MissionProvider& provider, const std::string& id) {

@@ -11,7 +11,8 @@ namespace orvane {
 
 // The storage mission "storage-recovery": empty the Trash, remove old installers, clean old
 // cache files. A preview stores the listed items; the run of the same identifier removes exactly
-// those, each checked again first.
+// those, each checked again first. The mission and the options come from the system's kept plan
+// (storage_plan_cache.h); previews always walk afresh.
 class StorageMissionProvider : public MissionProvider {
  public:
   explicit StorageMissionProvider(StorageSystem system = {}) : system_(std::move(system)) {}
@@ -21,6 +22,10 @@ class StorageMissionProvider : public MissionProvider {
   Result<MissionPreview> preview(const std::string& action_id) const override;
   Result<MissionExplanation> explain(const std::string& action_id) const override;
   Result<MissionResult> execute(const std::string& action_id) const override;
+
+  // Every planned action with its estimate, in plan order, whether or not the mission reaches
+  // its threshold. The same walk as load(): one walk serves both while the plan is kept.
+  Result<std::vector<MissionAction>> options() const;
 
   // The action an identifier names, with or without the "storage-recovery:" prefix.
   Result<std::unique_ptr<StorageCareAction>> action_for_id(const std::string& action_id) const;

@@ -92,8 +92,12 @@ Result<MissionResult> run_locked(const ActionEstimate& estimate, const StorageSy
 
 Result<MissionResult> execute_estimate(const ActionEstimate& estimate,
                                        const StorageSystem& system) {
-  return with_care_lock(*system.care, system.care_file,
-                        [&] { return run_locked(estimate, system); });
+  return with_care_lock(*system.care, system.care_file, [&] {
+    auto ran = run_locked(estimate, system);
+    // Also after a failed run: it may have removed items before it failed.
+    if (system.plan != nullptr) storage_changed(*system.plan, system.care_file);
+    return ran;
+  });
 }
 
 }  // namespace orvane

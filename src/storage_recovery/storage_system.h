@@ -6,6 +6,7 @@
 #include "storage_recovery/care_lock.h"
 #include "storage_recovery/installed_applications.h"
 #include "storage_recovery/reviewed_estimates.h"
+#include "storage_recovery/storage_plan_cache.h"
 #include "util/platform_paths.h"
 #include "util/poisonable_mutex.h"
 
@@ -17,6 +18,7 @@ struct StorageSystem {
   std::string lsof_path = kLsofPath;
   std::vector<std::string> application_folders = default_application_folders();
   ReviewedEstimates* reviewed = &reviewed_estimates();
+  StoragePlanCache* plan = &storage_plan_cache();  // none: every mission and option walks
   PoisonableMutex* care = &care_lock();
   CareLockFile care_file;
 };

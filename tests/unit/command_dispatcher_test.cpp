@@ -152,7 +152,7 @@ TEST(CommandSurface, TheTableMarksExactlyTheChangingCommands) {
   EXPECT_EQ(changing,
             (std::vector<std::string_view>{"trash_reviewed_files", "perform_care_action",
                                            "run_mission_action", "set_settings", "clear_history"}));
-  EXPECT_EQ(kCommandTable.size(), 20u);
+  EXPECT_EQ(kCommandTable.size(), 21u);
   EXPECT_FALSE(command_changes_machine("Run_Mission_Action"));
   EXPECT_FALSE(command_changes_machine("no_such_command"));
 }

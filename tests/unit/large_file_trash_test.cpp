@@ -123,6 +123,24 @@ TEST_F(TrashReviewedFiles, MovesTheSelectedFilesUnderTheirTrashNames) {
   EXPECT_EQ(again.error(), "Scan again: this review is out of date");
 }
 
+TEST_F(TrashReviewedFiles, AMoveLetsTheKeptStoragePlanGoHereAndInOtherProcesses) {
+  StoragePlanCache plan;
+  seams.plan = &plan;
+  int walks = 0;
+  const auto walk = [&walks]() -> Result<std::vector<MissionAction>> {
+    ++walks;
+    return std::vector<MissionAction>{};
+  };
+  const auto mark_before = read_storage_mark({});
+  ASSERT_TRUE(plan.planned("home", mark_before, walk));
+  ASSERT_TRUE(move({"b.dmg"}));
+  const auto mark_after = read_storage_mark({});
+  ASSERT_TRUE(mark_after);
+  EXPECT_NE(mark_after, mark_before);  // what another process compares its kept plan with
+  ASSERT_TRUE(plan.planned("home", mark_before, walk));
+  EXPECT_EQ(walks, 2);
+}
+
 TEST_F(TrashReviewedFiles, RefusesEachFaultyRequestWithItsSentence) {
   std::vector<std::string> too_many(501, ids.at("a.zip"));
   expect_refused(move({}), "Select between 1 and 500 files");

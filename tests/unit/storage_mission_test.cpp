@@ -178,6 +178,7 @@ TEST(FreeSpace, ReadsTheFourthFieldOfTheSecondLine) {
 struct ProviderSetup {
   ReviewedEstimates store;
   PoisonableMutex care;
+  StoragePlanCache plan;
   StorageTools tools;
   StorageMissionProvider provider(std::chrono::milliseconds lock_wait = kLockWait) {
     StorageSystem system;
@@ -185,6 +186,7 @@ struct ProviderSetup {
     system.application_folders = {};
     system.reviewed = &store;
     system.care = &care;
+    system.plan = &plan;
     system.care_file.wait = lock_wait;
     return StorageMissionProvider(system);
   }
@@ -539,8 +541,10 @@ TEST(StorageMissionProvider, LoadOffersOneMissionOrTheFirstFailure) {
   EXPECT_EQ(calm.value()->priority, 10u);
   EXPECT_TRUE(calm.value()->actions.empty());
 
+  // Files the test places are outside changes: the kept plan is let go as by its age.
   home.file(".Trash/movie.mov", 300'000'000, 1);
   home.file("Library/Caches/com.example.tool/x", 1000, 30);
+  setup.plan.forget();
   auto offered = provider.load();
   ASSERT_TRUE(offered && offered.value());
   EXPECT_EQ(offered.value()->title, "I found 286 MB that appears safe to recover.");
@@ -549,6 +553,7 @@ TEST(StorageMissionProvider, LoadOffersOneMissionOrTheFirstFailure) {
   EXPECT_EQ(offered.value()->confidence, "Medium");
 
   home.file("Downloads", 1);
+  setup.plan.forget();
   EXPECT_EQ(provider.load().error(),
             "Could not read " + home.path() + "/Downloads: Not a directory");
   ScopedEnv no_home("HOME", nullptr);
