@@ -581,8 +581,10 @@ class StatusNotifierItem(DesktopTest):
             self.assertEqual(answer, {"settled": "resolved", "value": None})
             self.assertTrue(wait_for(
                 lambda: self.item_property(bus_name, path, "XAyatanaLabel") == "87", timeout=30))
-            self.assertEqual(self.item_property(bus_name, path, "Title"),
-                             "Orvane needs immediate attention: 87. Open for current measurements.")
+            # The app's own measurement at start may have given the day its lowest score already.
+            self.assertRegex(self.item_property(bus_name, path, "Title"),
+                             r"^Orvane needs immediate attention: 87\. Open for current "
+                             r"measurements\.( Lowest today: \d+\.)?$")
             # A host is present, so the window stays hidden at start.
             self.assertIsNone(visible_window(self.env, "Orvane"))
         finally:
