@@ -6,6 +6,7 @@ with dunstctl count and dunstctl history.
 Run inside dbus-run-session with ORVANE_BINARY and ORVANE_FIXTURES set. Exits 77 (skipped)
 without dunst or openbox."""
 
+import datetime
 import json
 import os
 import shutil
@@ -64,7 +65,7 @@ class WithDunst(DesktopTest):
         return sum(int(count) for count in counts if count and count.isdigit())
 
     def shown(self):
-        """The summaries dunst shows now, from dunstctl history after moving them there."""
+        """The summaries in dunst's history, newest first."""
         history = json.loads(dunstctl(self.env, "history") or '{"data": [[]]}')
         return [entry["summary"]["data"] for entry in history["data"][0]]
 
@@ -100,7 +101,8 @@ class WithDunst(DesktopTest):
         self.reports(2)
         self.assertEqual(self.count(), 1)
         self.click_opens_today()
-        # dunst keeps what was shown in its history once it is acted on.
+        # dunst keeps what it showed in its history once it is closed: the one notice, this kind.
+        self.assertEqual(dunstctl(self.env, "close-all"), "")
         self.assertTrue(wait_for(lambda: self.shown() == [summary], timeout=30), self.shown())
 
 
@@ -138,6 +140,40 @@ class LowSpace(WithDunst):
     def test_a_nearly_full_data_volume_shows_once_and_the_click_opens_today(self):
         self.start_app()
         self.check_once_and_click("Storage is almost full.")
+
+
+def working_day_zone():
+    """A POSIX time zone, at most a day from UTC, in which it is now a weekday between 10:00 and
+    16:00 (the app reads its clock through localtime); None when no such zone exists now."""
+    now = datetime.datetime.now(datetime.timezone.utc)
+    for hours in sorted(range(-24, 25), key=abs):
+        local = now + datetime.timedelta(hours=hours)
+        if local.weekday() < 5 and 10 <= local.hour < 16:
+            # POSIX zones count west of Greenwich as positive.
+            return f"ORV{-hours:+d}"
+    return None
+
+
+class LowFocus(WithDunst):
+    machine_kind = StrainedMachine
+
+    def setUp(self):
+        super().setUp()
+        zone = working_day_zone()
+        if zone is None:
+            self.skipTest("no time zone within a day of UTC is in working hours now")
+        self.env["TZ"] = zone
+        # Only the focus notice, so the strained machine's other notices stay out of the count.
+        folder = os.path.join(self.machine.home, ".config/orvane")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "settings.json"), "w") as settings:
+            settings.write('{"notifyCritical":false,"notifyLowSpace":false}')
+
+    def test_low_focus_time_in_working_hours_shows_once_and_the_click_opens_today(self):
+        self.start_app()
+        report = self.invoke("get_today_orvane")
+        self.assertLess(report["flowRemainingMinutes"], 30, "the fixture machine leaves enough focus")
+        self.check_once_and_click("Focus time is running short.")
 
 
 if __name__ == "__main__":
