@@ -12,6 +12,7 @@ import signal
 import sqlite3
 import subprocess
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -24,7 +25,7 @@ from desktop import (  # noqa: E402
     window_size,
     xdotool,
 )
-from shell_e2e import QUICK, DesktopTest, TrayIcon  # noqa: E402
+from shell_e2e import INVOKE, QUICK, DesktopTest, TrayIcon, start_driven_app  # noqa: E402
 
 from gi.repository import Gio, GLib  # noqa: E402
 
@@ -166,12 +167,81 @@ class Placement(SessionTest):
                         f"the window is at {window_position(self.env, window)}, the tray at "
                         f"{(x, y)}")
 
+    def test_a_hosts_activate_opens_the_quick_checkin_beside_the_point(self):
+        watcher = self.start_watcher()
+        orvane = self.start_orvane()
+        bus_name, path = self.registered(watcher, orvane)
+        bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        # A panel along the top: the point clicked is near the right end of it.
+        bus.call_sync(bus_name, path, "org.kde.StatusNotifierItem", "Activate",
+                      GLib.Variant("(ii)", (1500, 20)), None, Gio.DBusCallFlags.NONE, 5000, None)
+        window = wait_for(lambda: visible_window(self.env, "Orvane"))
+        self.assertTrue(window, "Activate showed no window; " + self.state_of(orvane))
+        self.assertTrue(self.wait_for_size(window, QUICK), window_size(self.env, window))
+        # Below the point, as far right as the screen lets it be.
+        self.assertTrue(wait_for(lambda: window_position(self.env, window) ==
+                                 (self.screen[0] - QUICK[0], 21), timeout=30),
+                        window_position(self.env, window))
+
     def beside(self, window, tray_x, tray_y):
         left, top = window_position(self.env, window)
         width, height = window_size(self.env, window)
         bottom = top + height
         return (tray_y - 8 <= bottom <= tray_y + 8 and
                 left >= 0 and left + width <= self.screen[0] and left + width >= tray_x)
+
+
+class EndDuringMove(SessionTest):
+    FILES = 300
+
+    def test_sigterm_in_the_middle_of_a_move_leaves_each_file_whole_and_the_marker_cleared(self):
+        self.env["ORVANE_PLATFORM"] = "linux"
+        downloads = os.path.join(self.machine.home, "Downloads")
+        os.makedirs(downloads)
+        month_ago = time.time() - 30 * 86400
+        originals = []
+        for index in range(self.FILES):
+            path = os.path.join(downloads, f"big-{index:03}.iso")
+            with open(path, "wb") as big:
+                big.truncate(11 * 1048576)  # sparse: large to the scan, nothing on the disk
+            os.utime(path, (month_ago, month_ago))
+            originals.append(path)
+        self.start_watcher()
+        driver, session = start_driven_app(self.env, ["--automation"])
+        self.addCleanup(driver.close)
+        answer = session.execute_async(INVOKE, "scan_large_files", {})
+        self.assertEqual(answer["settled"], "resolved", answer)
+        ids = [found["id"] for found in answer["value"]["files"]]
+        self.assertEqual(len(ids), self.FILES)
+        marker = os.path.join(self.machine.root, "orvane", "app-running")
+        self.assertTrue(os.path.exists(marker))
+        with open(marker) as running:
+            pid = int(running.read().split()[0])
+        # Started without waiting for its answer; the end comes once the first file has gone.
+        session.execute("window.orvaneBridge.invoke('trash_reviewed_files', {ids: arguments[0]});",
+                        ids)
+        self.assertTrue(wait_for(lambda: any(not os.path.exists(p) for p in originals),
+                                 timeout=120), "the move never started")
+        os.kill(pid, signal.SIGTERM)
+        self.assertTrue(wait_for(lambda: not os.path.exists(f"/proc/{pid}"), timeout=60),
+                        "the app did not end after SIGTERM")
+        self.assertFalse(os.path.exists(marker), "the run marker was left behind")
+
+        trash = os.path.join(self.machine.home, ".local/share/Trash")
+        trashed = set(os.listdir(os.path.join(trash, "files")))
+        records = {}
+        for name in os.listdir(os.path.join(trash, "info")):
+            with open(os.path.join(trash, "info", name)) as record:
+                records[name[:-len(".trashinfo")]] = record.read()
+        # Every file is either where it was or in the Trash with its record; nothing in between.
+        self.assertEqual(set(records), trashed)
+        for name in trashed:
+            self.assertIn("Path=" + downloads, records[name])
+        moved_back = [p for p in originals if os.path.exists(p)]
+        self.assertEqual(len(moved_back) + len(trashed), self.FILES)
+        print(f"moved {len(trashed)} of {self.FILES} before the end", file=sys.stderr)
+        for path in moved_back:
+            self.assertEqual(os.path.getsize(path), 11 * 1048576)
 
 
 if __name__ == "__main__":
