@@ -125,10 +125,16 @@ class Resume(SessionTest):
         self.assertEqual((read_line(logind.stdout) or "").strip(), "READY")
         # Sampling once an hour: after the first measurement only a wake measures again.
         self.settings('{"sampleMinutes":60}')
-        self.start_watcher()
+        watcher = self.start_watcher()
         orvane = self.start_orvane()
+        bus_name, path = self.registered(watcher, orvane)
         self.assertTrue(wait_for(lambda: self.history_rows() == 1, timeout=60),
                         "no measurement at start; " + self.state_of(orvane))
+        # The app listens once its main loop runs (its score has reached the item) and it is on
+        # the system bus: a signal sent earlier would find nobody listening yet.
+        self.assertTrue(wait_for(lambda: self.score_title(bus_name, path), timeout=60))
+        self.assertTrue(wait_for(lambda: self.system_bus_clients() >= 2, timeout=60),
+                        "the app never joined the system bus; " + self.state_of(orvane))
         logind.stdin.write("sleep\n")
         logind.stdin.flush()
         self.assertEqual((read_line(logind.stdout) or "").strip(), "SENT")
@@ -136,7 +142,22 @@ class Resume(SessionTest):
         logind.stdin.flush()
         self.assertEqual((read_line(logind.stdout) or "").strip(), "SENT")
         self.assertTrue(wait_for(lambda: self.history_rows() == 2, timeout=60),
-                        "no measurement after the wake; " + self.state_of(orvane))
+                        f"{self.history_rows()} rows after the wake; " + self.state_of(orvane))
+
+    def system_bus_clients(self):
+        bus = Gio.DBusConnection.new_for_address_sync(
+            self.env["DBUS_SYSTEM_BUS_ADDRESS"],
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
+            Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        try:
+            names = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                  "org.freedesktop.DBus", "ListNames", None,
+                                  GLib.VariantType("(as)"), Gio.DBusCallFlags.NONE, 5000,
+                                  None).unpack()[0]
+        finally:
+            bus.close_sync(None)
+        # Beside this question's own connection: the stand-in logind and the app.
+        return len([name for name in names if name.startswith(":")]) - 1
 
     def test_without_a_system_bus_the_app_goes_on(self):
         self.env["DBUS_SYSTEM_BUS_ADDRESS"] = "unix:path=" + os.path.join(self.machine.root, "none")
