@@ -23,9 +23,12 @@ class BackgroundSampler {
       History& history, SettingsStore& settings, WorkerPool& pool, Sample sample,
       ReadPower read_power = [] { return platform::read_power_state(); });
 
-  // Call every minute or so, from any one thread. Starts a sample on the pool when one is due and
+  // Call every few seconds, from any one thread. Starts a sample on the pool when one is due and
   // none is running.
   void tick();
+  // Starts a sample on the pool whatever the interval says (at start, after resume). One asked
+  // for while another runs follows it, so it never reports what was measured before the ask.
+  void sample_now();
 
  private:
   struct Shared {
@@ -34,7 +37,9 @@ class BackgroundSampler {
     Sample sample;
     ReadPower read_power;
     std::atomic<bool> running{false};
+    std::atomic<bool> forced{false};
   };
+  void start();
   std::shared_ptr<Shared> shared_;
   WorkerPool& pool_;
 };

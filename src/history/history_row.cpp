@@ -33,6 +33,10 @@ int64_t seconds_of(std::string_view collected_at, int64_t fallback) {
 
 }  // namespace
 
+int64_t report_measured_at(const TodayOrvane& report, int64_t fallback) {
+  return seconds_of(report.collected_at, fallback);
+}
+
 std::string domain_state(const DomainHealth& health) {
   const std::string label = to_lower_ascii(health.label);
   return label == "ok" || label == "healthy" ? "ok" : "care";
@@ -40,7 +44,7 @@ std::string domain_state(const DomainHealth& health) {
 
 HistoryRow history_row_from(const TodayOrvane& report, int64_t now) {
   HistoryRow row;
-  row.at = seconds_of(report.collected_at, now);
+  row.at = report_measured_at(report, now);
   row.system_score = report.system_score;
   row.health_state = to_string(report.health_state);
   row.applications = domain_state(report.application_health);

@@ -29,6 +29,9 @@ struct HistoryRow {
 // The row for `report`; its time is the report's own ("Unix {seconds}"), or `now` when that cannot
 // be read.
 HistoryRow history_row_from(const TodayOrvane& report, int64_t now);
+// When the report was measured (its "Unix N" stamp), in seconds since 1970; `fallback` when the
+// stamp says something else.
+int64_t report_measured_at(const TodayOrvane& report, int64_t fallback);
 
 // "ok" when a domain's label says it is fine (OK or Healthy, in any case), otherwise "care".
 std::string domain_state(const DomainHealth& health);

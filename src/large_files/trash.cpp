@@ -17,6 +17,7 @@
 #include "storage_recovery/file_system.h"
 #include "storage_recovery/held_folder.h"
 #include "storage_recovery/storage_places.h"
+#include "util/ending.h"
 #include "util/text.h"
 #include "util/utf8.h"
 
@@ -159,6 +160,11 @@ std::string changed_sentence(uint64_t moved) {
   return "Moved " + files_count(moved) + " to Trash; another file changed. Scan again.";
 }
 
+std::string ending_sentence(uint64_t moved) {
+  return "Moved " + files_count(moved) +
+         " to Trash; Orvane was closing, so the rest stayed where they were.";
+}
+
 std::string collision_sentence(uint64_t moved) {
   return "Moved " + files_count(moved) + "; Trash name collision. Scan again.";
 }
@@ -187,6 +193,7 @@ Result<uint64_t> move_to_home_trash(const std::vector<LargeFile>& selection) {
   const size_t name_limit = folder_name_limit(trash_fd);
   for (size_t index = 0; index < selection.size(); ++index) {
     const LargeFile& file = selection[index];
+    if (ending()) return Failure{ending_sentence(moved)};
     auto checked = check_unchanged(file);
     if (!checked) {
       if (passed_over(selection, index)) continue;
@@ -223,6 +230,7 @@ Result<uint64_t> move_to_desktop_trash(const std::vector<LargeFile>& selection) 
   uint64_t moved = 0;
   for (size_t index = 0; index < selection.size(); ++index) {
     const LargeFile& file = selection[index];
+    if (ending()) return Failure{ending_sentence(moved)};
     auto checked = check_unchanged(file);
     if (!checked) {
       if (passed_over(selection, index)) continue;

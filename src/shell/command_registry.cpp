@@ -1,5 +1,6 @@
 #include "shell/command_registry.h"
 
+#include "history/history_row.h"
 #include "models/today_orvane_json.h"
 #include "shell/app_control.h"
 #include "shell/mission_commands.h"
@@ -21,14 +22,17 @@ CommandAnswer null_or_failure(const Status& status) {
 
 }  // namespace
 
-void register_commands(CommandDispatcher& dispatcher, Desktop& desktop, History* history) {
-  dispatcher.register_operation("get_today_orvane",
-                                [history](const nlohmann::json&) -> CommandAnswer {
-                                  auto report = read_today_orvane();
-                                  if (!report) return Failure{report.error()};
-                                  if (history != nullptr) history->record(report.value());
-                                  return to_json(report.value());
-                                });
+void register_commands(CommandDispatcher& dispatcher, Desktop& desktop, History* history,
+                       TrayScore* tray) {
+  dispatcher.register_operation(
+      "get_today_orvane", [history, tray](const nlohmann::json&) -> CommandAnswer {
+        auto report = read_today_orvane();
+        if (!report) return Failure{report.error()};
+        if (tray != nullptr)
+          tray->page_report_served(report_measured_at(report.value(), seconds_now()));
+        if (history != nullptr) history->record(report.value());
+        return to_json(report.value());
+      });
   dispatcher.register_operation("perform_care_action", [](const nlohmann::json& args) {
     auto sentence = platform_perform_care_action(args["actionKind"].get_ref<const std::string&>(),
                                                  args["target"].get_ref<const std::string&>());
@@ -36,13 +40,15 @@ void register_commands(CommandDispatcher& dispatcher, Desktop& desktop, History*
     storage_plan_cache().forget();
     return sentence ? CommandAnswer(json_quote(sentence.value())) : Failure{sentence.error()};
   });
-  dispatcher.register_operation(
-      "update_tray_score", [&desktop, history](const nlohmann::json& args) {
-        const auto lowest = history != nullptr ? history->lowest_today() : std::nullopt;
-        return null_or_failure(update_tray_score(desktop, args["systemScore"].get<uint8_t>(),
-                                                 args["healthState"].get_ref<const std::string&>(),
-                                                 lowest));
-      });
+  dispatcher.register_operation("update_tray_score", [&desktop, history,
+                                                      tray](const nlohmann::json& args) {
+    const auto lowest = history != nullptr ? history->lowest_today() : std::nullopt;
+    const auto score = args["systemScore"].get<uint8_t>();
+    const auto& health = args["healthState"].get_ref<const std::string&>();
+    if (tray == nullptr) return null_or_failure(update_tray_score(desktop, score, health, lowest));
+    auto shown = tray->offer(desktop, tray->page_measured_at(seconds_now()), score, health, lowest);
+    return shown ? CommandAnswer(std::string(kNull)) : CommandAnswer(Failure{shown.error()});
+  });
   dispatcher.register_operation("open_today_window", [&desktop](const nlohmann::json&) {
     show_today(desktop);
     return CommandAnswer(std::string(kNull));

@@ -56,6 +56,9 @@ class StatusItem {
   // The health state the next title goes with ("healthy", "attention", "critical" or any other
   // text), for items that draw the score themselves.
   virtual Status set_health(std::string_view health_state) = 0;
+  // Where the item was shown or last clicked on the screen, in logical points, to open the Quick
+  // check-in beside it; none where that cannot be known.
+  virtual std::optional<ScreenArea> anchor() { return std::nullopt; }
 };
 
 class Desktop {

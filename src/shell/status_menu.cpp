@@ -16,7 +16,15 @@ void handle_menu_item(Desktop& desktop, AppExit& app, std::string_view id) {
 }
 
 void handle_status_click(Desktop& desktop, MouseButton button, ButtonState state) {
-  if (button == MouseButton::kLeft && state == ButtonState::kUp) show_quick_checkin(desktop);
+  if (button != MouseButton::kLeft || state != ButtonState::kUp) return;
+  // Beside the icon when the item knows where it is.
+  StatusItem* item = desktop.find_status_item(kStatusItemId);
+  const std::optional<ScreenArea> anchor = item != nullptr ? item->anchor() : std::nullopt;
+  if (anchor) {
+    show_quick_checkin_beside(desktop, *anchor);
+  } else {
+    show_quick_checkin(desktop);
+  }
 }
 
 }  // namespace orvane

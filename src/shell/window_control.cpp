@@ -78,6 +78,26 @@ void show_quick_checkin(Desktop& desktop) {
   show_at(desktop, kQuickCheckinSize, "orvane-show-quick-checkin");
 }
 
+ScreenArea place_beside(const ScreenArea& anchor, int width, int height, const ScreenArea& area) {
+  const bool upper_half = anchor.y + anchor.height / 2 < area.y + area.height / 2;
+  const ScreenArea beside{anchor.x + anchor.width / 2 - width / 2,
+                          upper_half ? anchor.y + anchor.height : anchor.y - height, width, height};
+  return keep_inside(beside, area);
+}
+
+void show_quick_checkin_beside(Desktop& desktop, const ScreenArea& anchor) {
+  AppWindow* window = desktop.find_window(kMainWindowLabel);
+  if (window == nullptr) return;
+  if (const std::optional<ScreenArea> area = window->work_area(); area) {
+    const FrameExtents frame = window->frame_extents().value_or(kAssumedFrame);
+    const WindowSize size = fit_to_area(kQuickCheckinSize, content_area(*area, frame));
+    const ScreenArea placed = place_beside(anchor, size.width + frame.left + frame.right,
+                                           size.height + frame.top + frame.bottom, *area);
+    (void)window->move(placed.x, placed.y);  // best effort, like every window step
+  }
+  show_quick_checkin(desktop);
+}
+
 void handle_window_request(Desktop& desktop, AppExit& app, WindowRequest request,
                            bool status_item_shown) {
   AppWindow* window = desktop.find_window(kMainWindowLabel);

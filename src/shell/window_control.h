@@ -52,6 +52,14 @@ ScreenArea keep_inside(const ScreenArea& window, const ScreenArea& area);
 void show_today(Desktop& desktop);
 void show_quick_checkin(Desktop& desktop);
 
+// Where a frame of `width` x `height` goes beside a status item at `anchor`: centred on it, below
+// it when the item is in the upper half of the work area, above it otherwise, and inside the area.
+ScreenArea place_beside(const ScreenArea& anchor, int width, int height, const ScreenArea& area);
+
+// The Quick check-in as above, placed beside the status item at `anchor`. Where the window system
+// keeps positions to itself (Wayland) the move does nothing and the compositor places it.
+void show_quick_checkin_beside(Desktop& desktop, const ScreenArea& anchor);
+
 // What the user asked of the window: to close it (the title bar, Ctrl+W) or to end the app
 // (Ctrl+Q).
 enum class WindowRequest { kClose, kQuit };

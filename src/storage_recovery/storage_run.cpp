@@ -11,10 +11,14 @@
 #include "storage_recovery/storage_mission_plan.h"
 #include "storage_recovery/storage_texts.h"
 #include "storage_recovery/trash_records.h"
+#include "util/ending.h"
 #include "util/saturating.h"
 
 namespace orvane {
 namespace {
+
+constexpr std::string_view kLeftWhileEnding =
+    "Orvane was closing, so it stopped before the remaining items; they are where they were.";
 
 Result<MissionResult> run_locked(const ActionEstimate& estimate, const StorageSystem& system) {
   auto before = root_free_space_bytes();
@@ -33,6 +37,10 @@ Result<MissionResult> run_locked(const ActionEstimate& estimate, const StorageSy
     for (size_t i = 0; i < estimate.items.size(); ++i) {
       const RecoveryItem& item = estimate.items[i];
       if (gone[i]) continue;
+      if (ending()) {
+        errors.push_back(std::string(kLeftWhileEnding));
+        break;
+      }
       if (auto removed = remove_recovery_item(item); !removed) {
         errors.push_back(item.name + ": " + removed.error());
       } else if (removed.value() == ItemRemoval::kRemoved) {

@@ -571,8 +571,9 @@ class StatusNotifierItem(DesktopTest):
             registered = watcher.stdout.readline().split()
             self.assertEqual(registered[0], "REGISTERED")
             bus_name, path = registered[1], registered[2]
-            self.assertEqual(self.item_property(bus_name, path, "XAyatanaLabel"), "...")
-            self.assertEqual(self.item_property(bus_name, path, "Title"), "Orvane is starting")
+            # The start label, or already the score the app measured by itself.
+            label = self.item_property(bus_name, path, "XAyatanaLabel")
+            self.assertTrue(label == "..." or label.isdigit(), label)
             self.assertEqual(self.item_property(bus_name, path, "Id"), "orvane")
             answer = session.execute_async(
                 INVOKE, "update_tray_score",
@@ -580,8 +581,10 @@ class StatusNotifierItem(DesktopTest):
             self.assertEqual(answer, {"settled": "resolved", "value": None})
             self.assertTrue(wait_for(
                 lambda: self.item_property(bus_name, path, "XAyatanaLabel") == "87", timeout=30))
-            self.assertEqual(self.item_property(bus_name, path, "Title"),
-                             "Orvane needs immediate attention: 87. Open for current measurements.")
+            # The app's own measurement at start may have given the day its lowest score already.
+            self.assertRegex(self.item_property(bus_name, path, "Title"),
+                             r"^Orvane needs immediate attention: 87\. Open for current "
+                             r"measurements\.( Lowest today: \d+\.)?$")
             # A host is present, so the window stays hidden at start.
             self.assertIsNone(visible_window(self.env, "Orvane"))
         finally:

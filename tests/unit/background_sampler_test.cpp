@@ -81,6 +81,7 @@ class Rig {
     ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
   }
   void tick() { sampler_.tick(); }
+  void sample_now() { sampler_.sample_now(); }
   void tick_and_settle() {
     sampler_.tick();
     settle();
@@ -169,6 +170,39 @@ TEST(BackgroundSampler, RunsOneSampleAtATime) {
   // Once it has ended the next tick samples again.
   rig.sample = [] { return Result<TodayOrvane>(sample_report()); };
   rig.tick_and_settle();
+  EXPECT_EQ(rig.samples.load(), 2);
+}
+
+TEST(BackgroundSampler, SamplesAtOnceWhenAskedWhateverTheIntervalSays) {
+  for (int interval : {0, 5, 60}) {
+    SCOPED_TRACE(interval);
+    Rig rig(60);  // a report a minute ago: no tick would sample
+    rig.set_interval(interval);
+    rig.sample_now();
+    rig.settle();
+    EXPECT_EQ(rig.samples.load(), 1);
+    EXPECT_EQ(rig.rows(), 1u);
+  }
+}
+
+TEST(BackgroundSampler, AnAskWhileASampleRunsMeasuresAgainAfterIt) {
+  Rig rig(60);
+  std::promise<void> started, release;
+  std::shared_future<void> released = release.get_future().share();
+  rig.sample = [&] {
+    if (rig.samples.load() == 1) {
+      started.set_value();
+      released.wait();
+    }
+    return Result<TodayOrvane>(sample_report());
+  };
+  rig.sample_now();
+  ASSERT_EQ(started.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  // Woken from sleep while the first one measures: what it finds may be from before.
+  rig.sample_now();
+  rig.sample_now();
+  release.set_value();
+  rig.settle();
   EXPECT_EQ(rig.samples.load(), 2);
 }
 

@@ -28,6 +28,7 @@
 #include "link_swapper.h"
 #include "review_home.h"
 #include "test_support.h"
+#include "util/ending.h"
 #include "util/file_lock.h"
 #include "util/utf8.h"
 
@@ -411,6 +412,18 @@ TEST_F(TrashReviewedFiles, ASecondOfThreeThatCannotMoveLeavesTheFirstInTheTrash)
   EXPECT_TRUE(exists(home.at("Downloads/held/stuck.iso")));
   EXPECT_TRUE(exists(home.at("Downloads/b.dmg")));
   EXPECT_EQ(registry_size(), 5u);
+}
+
+TEST_F(TrashReviewedFiles, WhileTheAppIsEndingNothingMoreMoves) {
+  begin_ending();
+  const auto result = move({"a.zip", "b.dmg"});
+  forget_ending();
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(),
+            "Moved 0 files to Trash; Orvane was closing, so the rest stayed where they were.");
+  EXPECT_TRUE(exists(home.at("Downloads/a.zip")));
+  EXPECT_TRUE(exists(home.at("Downloads/b.dmg")));
+  EXPECT_TRUE(std::filesystem::is_empty(home.at(".Trash")));
 }
 
 TEST_F(TrashReviewedFiles, BrokenLocksAndAMissingHome) {

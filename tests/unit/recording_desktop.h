@@ -21,6 +21,7 @@ class RecordingDesktop : public Desktop, public AppWindow, public StatusItem {
   std::optional<ScreenArea> area;         // the work area the window reports
   std::optional<FrameExtents> extents;    // the decorations the window manager reports
   std::optional<ScreenArea> shown_frame;  // where the frame is while shown
+  std::optional<ScreenArea> item_anchor;  // where the status item says it is
 
   AppWindow* find_window(std::string_view label) override {
     return has_window && label == "main" ? this : nullptr;
@@ -54,6 +55,7 @@ class RecordingDesktop : public Desktop, public AppWindow, public StatusItem {
   Status set_health(std::string_view state) override {
     return record("health " + std::string(state));
   }
+  std::optional<ScreenArea> anchor() override { return item_anchor; }
 
   // Logs `entry`; fails when it starts with the failing word.
   Status record(std::string entry) {

@@ -95,6 +95,17 @@ TEST(StatusClick, OnlyTheLeftReleaseShowsTheQuickCheckin) {
   }
 }
 
+TEST(StatusClick, AnItemThatKnowsWhereItIsGetsTheQuickCheckinBesideIt) {
+  RecordingDesktop desktop;
+  desktop.area = ScreenArea{0, 0, 1280, 720};
+  desktop.extents = FrameExtents{};
+  desktop.item_anchor = ScreenArea{600, 0, 20, 20};
+  handle_status_click(desktop, MouseButton::kLeft, ButtonState::kUp);
+  std::vector<std::string> beside{"move 390,20"};
+  beside.insert(beside.end(), kQuickCheckin.begin(), kQuickCheckin.end());
+  EXPECT_EQ(desktop.log, beside);
+}
+
 TEST(StatusClick, ADoubleClickShowsOncePerRelease) {
   RecordingDesktop desktop;
   for (int i = 0; i < 2; ++i) {

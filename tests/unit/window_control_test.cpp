@@ -166,6 +166,43 @@ TEST(WindowPlace, MovesOnlyAsFarAsNeededToStayInside) {
   }
 }
 
+TEST(QuickCheckinPlacement, SitsBesideTheIconInsideTheWorkArea) {
+  // 1280x720 with a 30-point panel at the top; the frame is 440x600.
+  const ScreenArea area{0, 30, 1280, 690};
+  struct Case {
+    const char* what;
+    ScreenArea icon;
+    ScreenArea expected;
+  };
+  for (const Case& c : {
+           Case{"a tray in a top panel, mid screen", {620, 4, 22, 22}, {411, 30, 440, 600}},
+           Case{"a tray in a top panel, at the right edge", {1250, 4, 22, 22}, {840, 30, 440, 600}},
+           Case{"a bottom panel reaching into the area", {10, 700, 22, 20}, {0, 100, 440, 600}},
+           Case{"a bottom tray, mid screen", {620, 696, 24, 24}, {412, 96, 440, 600}},
+       }) {
+    const ScreenArea placed = place_beside(c.icon, 440, 600, area);
+    EXPECT_EQ((std::vector<int>{placed.x, placed.y, placed.width, placed.height}),
+              (std::vector<int>{c.expected.x, c.expected.y, c.expected.width, c.expected.height}))
+        << c.what;
+  }
+}
+
+TEST(QuickCheckinPlacement, MovesBeforeShowingOnlyWhereTheAreaIsKnown) {
+  RecordingDesktop desktop;
+  desktop.area = ScreenArea{0, 0, 1280, 720};
+  desktop.extents = FrameExtents{0, 0, 40, 0};
+  show_quick_checkin_beside(desktop, {1250, 690, 20, 20});
+  // Above a bottom-right icon: the frame is 440 wide and 560 + 40 high.
+  ASSERT_FALSE(desktop.log.empty());
+  EXPECT_EQ(desktop.log.front(), "move 840,90");
+  EXPECT_EQ(desktop.log.back(), "event orvane-show-quick-checkin");
+
+  RecordingDesktop unplaced;  // no work area: the window system places it
+  show_quick_checkin_beside(unplaced, {1250, 690, 20, 20});
+  for (const std::string& entry : unplaced.log) EXPECT_FALSE(entry.starts_with("move")) << entry;
+  EXPECT_EQ(unplaced.log.back(), "event orvane-show-quick-checkin");
+}
+
 TEST(WindowRequests, ClosingHidesWhileAStatusItemIsShownQuittingEnds) {
   struct RecordingExit final : AppExit {
     std::vector<int> statuses;

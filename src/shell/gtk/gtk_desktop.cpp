@@ -13,13 +13,16 @@
 #include "shell/embedded_files.h"
 #include "shell/gtk/color_scheme_follower.h"
 #include "shell/gtk/display_loss.h"
+#include "shell/gtk/native_score.h"
 #include "shell/gtk/notifications.h"
+#include "shell/gtk/resume_watcher.h"
 #include "shell/gtk/single_instance.h"
 #include "shell/history_commands.h"
 #include "shell/platform_script.h"
 #include "shell/run_marker.h"
 #include "shell/window_control.h"
 #include "today/read_today_orvane.h"
+#include "util/ending.h"
 #include "util/worker_pool.h"
 
 namespace orvane::gtk {
@@ -106,17 +109,23 @@ std::optional<int> run_desktop(ShowAtStart show, const ShellOptions& options) {
   History history(platform::data_folder(), *pool, std::cerr);
   SettingsStore settings(session_settings_places());
   BackgroundSampler sampler(history, settings, *pool, [] { return read_today_orvane(); });
+  TrayScore tray_score;
   CommandDispatcher dispatcher(*pool);
-  register_commands(dispatcher, shell, &history);
+  register_commands(dispatcher, shell, &history, &tray_score);
   register_history_commands(dispatcher, history, settings);
   history.start();
   int status = 0;
   {
-    DesktopNotices notices(shell, history, settings, sampler, std::cerr);
+    DesktopNotices notices(shell, history, settings, tray_score, std::cerr);
+    // After the notices, which show what it measures: the first score comes without a window.
+    NativeScore native_score(sampler);
+    ResumeWatcher resume([&native_score] { native_score.sample_now(); });
     status = run_desktop_app(shell, dispatcher, status_image_png(), show, std::cerr);
     // The app was asked to end (or could not start, and said why): not a crash.
     marker.end_cleanly();
   }
+  // Runs and moves on the pool finish the item they are on and leave the rest.
+  begin_ending();
   pool.reset();
   return status;
 }

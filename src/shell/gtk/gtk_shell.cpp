@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "shell/gtk/bridge_script.h"
+#include "shell/gtk/tray_host_watcher.h"
 #include "shell/gtk/web_context.h"
 #include "shell/gtk/x11_checks.h"
 #include "shell/page_assets.h"
@@ -215,7 +216,7 @@ Status GtkShell::create_status_item(const StatusItemDefinition& definition) {
   setup.png = status_png_;
   setup.menu = menu_;
   setup.on_click = definition.on_click;
-  auto tray = create_tray_item(setup);
+  auto tray = create_following_tray_item(setup);
   if (!tray) return Failure{tray.error()};
   tray_ = std::move(tray).value();
   status_id_ = setup.id;

@@ -13,9 +13,6 @@
 namespace orvane::gtk {
 namespace {
 
-// How often the sampler is asked whether a sample is due; it decides.
-constexpr unsigned kSamplerTickSeconds = 60;
-
 constexpr const char* kService = "org.freedesktop.Notifications";
 constexpr const char* kServicePath = "/org/freedesktop/Notifications";
 // Notices waiting for the bus connection; more would only repeat themselves.
@@ -189,16 +186,17 @@ struct Posted {
 struct DesktopNotices::State {
   GtkShell& shell;
   History& history;
+  TrayScore& tray;
   BusDesk desk;
   NoticeCenter center;
   bool alive = true;
-  State(GtkShell& s, History& h, std::ostream& errors)
-      : shell(s), history(h), desk(s), center(desk, errors) {}
+  State(GtkShell& s, History& h, TrayScore& t, std::ostream& errors)
+      : shell(s), history(h), tray(t), desk(s), center(desk, errors) {}
 };
 
 DesktopNotices::DesktopNotices(GtkShell& shell, History& history, SettingsStore& settings,
-                               BackgroundSampler& sampler, std::ostream& errors)
-    : state_(std::make_shared<State>(shell, history, errors)), history_(history) {
+                               TrayScore& tray, std::ostream& errors)
+    : state_(std::make_shared<State>(shell, history, tray, errors)), history_(history) {
   std::weak_ptr<State> weak = state_;
   history.set_report_observer(
       [weak, &settings](const TodayOrvane& report, const NoticeSample& sample) {
@@ -214,24 +212,17 @@ DesktopNotices::DesktopNotices(GtkShell& shell, History& history, SettingsStore&
               auto* target = static_cast<State*>(arrived->state.get());
               if (target->alive) {
                 target->center.consider(arrived->sample, arrived->settings);
-                (void)update_tray_score(target->shell, arrived->score, arrived->health,
-                                        target->history.lowest_today());
+                // The sample's time is the report's measurement time.
+                (void)target->tray.offer(target->shell, arrived->sample.at, arrived->score,
+                                         arrived->health, target->history.lowest_today());
               }
               return G_SOURCE_REMOVE;
             },
             posted, +[](gpointer data) { delete static_cast<Posted*>(data); });
       });
-  timer_ = g_timeout_add_seconds_full(
-      G_PRIORITY_LOW, kSamplerTickSeconds,
-      +[](gpointer data) -> gboolean {
-        static_cast<BackgroundSampler*>(data)->tick();
-        return G_SOURCE_CONTINUE;
-      },
-      &sampler, nullptr);
 }
 
 DesktopNotices::~DesktopNotices() {
-  if (timer_ != 0) g_source_remove(timer_);
   history_.set_report_observer({});
   state_->alive = false;
 }

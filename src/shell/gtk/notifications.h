@@ -1,24 +1,24 @@
 #pragma once
 
-// Desktop notifications through the session's notification service (D-Bus), the background
-// sampling timer, and the status item kept current by background samples. The decisions are the
-// core's (NoticeCenter, BackgroundSampler); this file only delivers and schedules.
+// Desktop notifications through the session's notification service (D-Bus), and the status item
+// kept current by every recorded report (the app's own samples and the page's). The decisions are
+// the core's (NoticeCenter, TrayScore); this file only delivers.
 
 #include <memory>
 #include <ostream>
 
-#include "history/background_sampler.h"
 #include "history/history.h"
 #include "history/settings_store.h"
 #include "shell/gtk/gtk_shell.h"
+#include "shell/tray_score.h"
 
 namespace orvane::gtk {
 
 class DesktopNotices {
  public:
-  // Everything given must outlive this object. Starts the sampling timer.
-  DesktopNotices(GtkShell& shell, History& history, SettingsStore& settings,
-                 BackgroundSampler& sampler, std::ostream& errors);
+  // Everything given must outlive this object.
+  DesktopNotices(GtkShell& shell, History& history, SettingsStore& settings, TrayScore& tray,
+                 std::ostream& errors);
   ~DesktopNotices();
   DesktopNotices(const DesktopNotices&) = delete;
   DesktopNotices& operator=(const DesktopNotices&) = delete;
@@ -27,7 +27,6 @@ class DesktopNotices {
   struct State;
   std::shared_ptr<State> state_;
   History& history_;
-  unsigned timer_ = 0;
 };
 
 }  // namespace orvane::gtk

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "shell/gtk/icon_drawing.h"
+#include "shell/gtk/sni_activation.h"
 #include "shell/gtk/xembed_tray.h"
 #include "shell/status_icon_look.h"
 
@@ -56,7 +57,13 @@ class IconFolder {
 class IndicatorItem final : public TrayItem {
  public:
   ~IndicatorItem() override {
-    if (indicator_ != nullptr) g_object_unref(indicator_);
+    if (indicator_ != nullptr) {
+      // Gone from the host at once, not when the last reference to it goes.
+      app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_PASSIVE);
+      g_object_unref(indicator_);
+    }
+    // The menu outlives the item (a new one may take it), so its own entry leaves with it.
+    if (quick_ != nullptr) gtk_widget_destroy(quick_);
   }
 
   Status create(const TrayItemSetup& setup) {
@@ -69,7 +76,7 @@ class IndicatorItem final : public TrayItem {
     if (indicator_ == nullptr) return Failure{"Could not create the status item."};
     // A host opens the menu on a left click, so the Quick check-in is its first entry and the
     // secondary (middle) click.
-    GtkWidget* quick = gtk_menu_item_new_with_label(kQuickCheckinText);
+    GtkWidget* quick = quick_ = gtk_menu_item_new_with_label(kQuickCheckinText);
     g_signal_connect(quick, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer self) {
                        static_cast<IndicatorItem*>(self)->on_click_(MouseButton::kLeft,
                                                                     ButtonState::kUp);
@@ -82,6 +89,8 @@ class IndicatorItem final : public TrayItem {
     app_indicator_set_label(indicator_, setup.title.c_str(), kLabelGuide);
     app_indicator_set_title(indicator_, setup.tooltip.c_str());
     app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
+    activation_ = std::make_unique<StatusNotifierActivation>(
+        [this] { on_click_(MouseButton::kLeft, ButtonState::kUp); });
     return Done{};
   }
 
@@ -99,9 +108,15 @@ class IndicatorItem final : public TrayItem {
   // The label carries the score; the icon stays as it is.
   Status set_health(std::string_view) override { return Done{}; }
   bool has_host() const override { return true; }
+  bool is_status_notifier() const override { return true; }
+  std::optional<ScreenArea> anchor() override {
+    return activation_ ? activation_->point() : std::nullopt;
+  }
 
  private:
   AppIndicator* indicator_ = nullptr;
+  GtkWidget* quick_ = nullptr;
+  std::unique_ptr<StatusNotifierActivation> activation_;
   IconFolder icon_;
   std::function<void(MouseButton, ButtonState)> on_click_;
 };
@@ -172,6 +187,13 @@ class XEmbedItem final : public TrayItem {
     return Done{};
   }
   bool has_host() const override { return host_at_start_ || gtk_status_icon_is_embedded(icon_); }
+  bool is_status_notifier() const override { return false; }
+  // Where the tray shows the icon, in the same logical points as the work area.
+  std::optional<ScreenArea> anchor() override {
+    GdkRectangle area{};
+    if (!gtk_status_icon_get_geometry(icon_, nullptr, &area, nullptr)) return std::nullopt;
+    return ScreenArea{area.x, area.y, area.width, area.height};
+  }
 
  private:
   static gboolean on_press(GtkStatusIcon*, GdkEventButton* event, gpointer self) {
@@ -233,15 +255,21 @@ bool status_notifier_watcher_present() {
   return owned;
 }
 
-Result<std::unique_ptr<TrayItem>> create_tray_item(const TrayItemSetup& setup) {
-  if (status_notifier_watcher_present()) {
-    auto item = std::make_unique<IndicatorItem>();
-    if (auto created = item->create(setup); !created) return Failure{created.error()};
-    return std::unique_ptr<TrayItem>(std::move(item));
-  }
+Result<std::unique_ptr<TrayItem>> create_status_notifier_item(const TrayItemSetup& setup) {
+  auto item = std::make_unique<IndicatorItem>();
+  if (auto created = item->create(setup); !created) return Failure{created.error()};
+  return std::unique_ptr<TrayItem>(std::move(item));
+}
+
+Result<std::unique_ptr<TrayItem>> create_xembed_item(const TrayItemSetup& setup) {
   auto item = std::make_unique<XEmbedItem>();
   if (auto created = item->create(setup); !created) return Failure{created.error()};
   return std::unique_ptr<TrayItem>(std::move(item));
+}
+
+Result<std::unique_ptr<TrayItem>> create_tray_item(const TrayItemSetup& setup) {
+  return status_notifier_watcher_present() ? create_status_notifier_item(setup)
+                                           : create_xembed_item(setup);
 }
 
 }  // namespace orvane::gtk

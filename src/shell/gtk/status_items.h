@@ -31,6 +31,7 @@ class TrayItem : public StatusItem {
  public:
   // Whether something on the desktop shows the item.
   virtual bool has_host() const = 0;
+  virtual bool is_status_notifier() const = 0;
 };
 
 // Whether a StatusNotifierWatcher owns its name on the session bus.
@@ -38,5 +39,8 @@ bool status_notifier_watcher_present();
 
 // The kind the desktop supports, created and shown; or why it could not be.
 Result<std::unique_ptr<TrayItem>> create_tray_item(const TrayItemSetup& setup);
+// Each kind by itself.
+Result<std::unique_ptr<TrayItem>> create_status_notifier_item(const TrayItemSetup& setup);
+Result<std::unique_ptr<TrayItem>> create_xembed_item(const TrayItemSetup& setup);
 
 }  // namespace orvane::gtk
