@@ -13,9 +13,6 @@
 namespace orvane::gtk {
 namespace {
 
-// How often the sampler is asked whether a sample is due; it decides.
-constexpr unsigned kSamplerTickSeconds = 60;
-
 constexpr const char* kService = "org.freedesktop.Notifications";
 constexpr const char* kServicePath = "/org/freedesktop/Notifications";
 // Notices waiting for the bus connection; more would only repeat themselves.
@@ -221,8 +218,9 @@ DesktopNotices::DesktopNotices(GtkShell& shell, History& history, SettingsStore&
             },
             posted, +[](gpointer data) { delete static_cast<Posted*>(data); });
       });
+  // The sampler says how often to ask whether a sample is due; it decides.
   timer_ = g_timeout_add_seconds_full(
-      G_PRIORITY_LOW, kSamplerTickSeconds,
+      G_PRIORITY_LOW, sampler.tick_seconds(),
       +[](gpointer data) -> gboolean {
         static_cast<BackgroundSampler*>(data)->tick();
         return G_SOURCE_CONTINUE;
