@@ -174,6 +174,7 @@ std::optional<ProcStat> read_proc_stat(int pid) {
   stat.comm = text->substr(open + 1, close - open - 1);
   stat.state = rest[0].empty() ? '?' : rest[0][0];
   stat.parent = static_cast<int>(field(4));
+  stat.flags = field(9);
   stat.cpu_ticks = field(14) + field(15);
   stat.threads = field(20);
   stat.start_ticks = field(22);

@@ -28,6 +28,9 @@ ProcessFacts read_process_facts(const ProcStat& stat) {
   ProcessFacts facts;
   facts.pid = stat.pid;
   facts.short_name = stat.comm;
+  // Their link and command line would read as nothing; about half a machine's processes are
+  // kernel threads, and every ps run would ask for both.
+  if (stat.kernel_thread()) return facts;
   if (auto target = read_link(folder + "/exe")) {
     // The running program was replaced or removed on disk; its path is still the one to show.
     constexpr std::string_view kDeleted = " (deleted)";
