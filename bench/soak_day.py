@@ -309,6 +309,10 @@ def main():
     ]
     print(f"{last['samples']} samples in {elapsed:.0f} s; {cpu_per_sample:.1f} ms CPU a sample "
           f"(the whole tree, tools included, hour 1 to {last['hour']})")
+    pss = [line["pss_mib"] for line in lines]
+    app_pss = [line["app_pss_mib"] for line in lines]
+    print(f"PSS over the hours: tree {min(pss):.1f} to {max(pss):.1f} MiB, the app process "
+          f"{min(app_pss):.1f} to {max(app_pss):.1f} MiB")
     for what, good in checks:
         print(f"  {'ok  ' if good else 'FAIL'} {what}")
     if status != 0 and log:
