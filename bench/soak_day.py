@@ -71,7 +71,7 @@ def status_value(text, key):
 def measure(root, switches_seen):
     """Figures of the tree now. `switches_seen` maps (pid, tid) to the context switches counted
     so far and is updated; the return value holds the switches added since the last call."""
-    pss_kib = root_pss_kib = fds = threads = zombies = 0
+    pss_kib = root_pss_kib = anon_kib = root_anon_kib = fds = threads = zombies = 0
     cpu_ticks = 0
     switches = voluntary_switches = 0
     pids = tree(root)
@@ -85,9 +85,12 @@ def measure(root, switches_seen):
         cpu_ticks += sum(int(fields[i]) for i in (11, 12, 13, 14))
         rollup = read(f"/proc/{pid}/smaps_rollup") or ""
         pss = status_value(rollup, "Pss")
+        anon = status_value(rollup, "Pss_Anon")
         pss_kib += int(pss) if pss else 0
+        anon_kib += int(anon) if anon else 0
         if pid == root:
             root_pss_kib = int(pss) if pss else 0
+            root_anon_kib = int(anon) if anon else 0
         try:
             fds += len(os.listdir(f"/proc/{pid}/fd"))
             tids = os.listdir(f"/proc/{pid}/task")
@@ -104,7 +107,8 @@ def measure(root, switches_seen):
             switches += count - before
             voluntary_switches += voluntary - before_voluntary
             switches_seen[(pid, tid)] = (voluntary, count)
-    return {"pss_mib": pss_kib / 1024, "app_pss_mib": root_pss_kib / 1024, "fds": fds,
+    return {"pss_mib": pss_kib / 1024, "app_pss_mib": root_pss_kib / 1024,
+            "anon_mib": anon_kib / 1024, "app_anon_mib": root_anon_kib / 1024, "fds": fds,
             "threads": threads,
             "processes": len(pids) - 1, "zombies": zombies, "cpu_s": cpu_ticks / TICKS,
             "switches": switches, "voluntary": voluntary_switches}
@@ -233,7 +237,8 @@ def soak_run(build, sample_seconds, samples):
         wait_for(lambda: (session.rows() or 0) >= 1, 120, "no first sample")
         measure(session.app, seen)
         started = time.monotonic()
-        print(f"{'hour':>4} {'samples':>7} {'PSS MiB':>8} {'app MiB':>7} {'fds':>4} {'threads':>7} "
+        print(f"{'hour':>4} {'samples':>7} {'PSS MiB':>8} {'anon':>6} {'app MiB':>7} {'anon':>6} "
+              f"{'fds':>4} {'threads':>7} "
               f"{'children':>8} {'zombies':>7} {'WAL KiB':>8} {'CPU s':>7} {'ms/sample':>9} "
               f"{'switches/s':>10}")
         last_cpu, last_time = None, time.monotonic()
@@ -267,7 +272,8 @@ def soak_run(build, sample_seconds, samples):
             last_cpu, last_time = figures["cpu_s"], now
             lines.append(figures)
             print(f"{hour:4} {figures['samples']:7} {figures['pss_mib']:8.1f} "
-                  f"{figures['app_pss_mib']:7.1f} {figures['fds']:4} "
+                  f"{figures['anon_mib']:6.1f} {figures['app_pss_mib']:7.1f} "
+                  f"{figures['app_anon_mib']:6.1f} {figures['fds']:4} "
                   f"{figures['threads']:7} {figures['processes']:8} {figures['zombies']:7} "
                   f"{figures['wal_kib']:8.0f} {figures['cpu_s']:7.2f} {per_sample:9.1f} "
                   f"{figures['switches_per_s']:10.2f}", flush=True)
@@ -294,25 +300,34 @@ def main():
     cpu_per_sample = ((last["cpu_s"] - first["cpu_s"]) / max(1, last["samples"] - first["samples"])
                       * 1000)
     zombies = max(line["zombies"] for line in lines)
-    fds = sorted({line["fds"] for line in lines})
-    threads = sorted({line["threads"] for line in lines})
+    # Start-up's helper threads (GLib's pool, the engine's) end on their own within the first two
+    # minutes, which the shortened interval makes the first two simulated hours.
+    settled = lines[2:] if len(lines) > 2 else lines
+    fds = sorted({line["fds"] for line in settled})
+    threads = sorted({line["threads"] for line in settled})
+    early = ", ".join(f"{line['threads']}" for line in lines[:2])
+    pss = [line["pss_mib"] for line in lines]
+    app_pss = [line["app_pss_mib"] for line in lines]
+    print(f"{last['samples']} samples in {elapsed:.0f} s; {cpu_per_sample:.1f} ms CPU a sample "
+          f"(the whole tree, tools included, hour 1 to {last['hour']})")
+    print(f"PSS over the hours: tree {min(pss):.1f} to {max(pss):.1f} MiB, the app process "
+          f"{min(app_pss):.1f} to {max(app_pss):.1f} MiB")
+    # Anonymous memory is what a leak grows; the file-backed share of PSS also moves when other
+    # programs on the machine map the same libraries.
     checks = [
-        (f"PSS drift {last['pss_mib'] - first['pss_mib']:+.1f} MiB (hour 1 to {last['hour']}); "
-         f"the app process alone {last['app_pss_mib'] - first['app_pss_mib']:+.1f} MiB",
+        (f"PSS drift {last['pss_mib'] - first['pss_mib']:+.1f} MiB (hour 1 to {last['hour']}), "
+         f"anonymous {last['anon_mib'] - first['anon_mib']:+.1f} MiB; the app process alone "
+         f"{last['app_pss_mib'] - first['app_pss_mib']:+.1f} MiB, anonymous "
+         f"{last['app_anon_mib'] - first['app_anon_mib']:+.1f} MiB",
          abs(last["pss_mib"] - first["pss_mib"]) <= 5),
-        (f"descriptors {fds[0]}..{fds[-1]}", len(fds) == 1),
-        (f"threads {threads[0]}..{threads[-1]}", len(threads) == 1),
+        (f"descriptors {fds[0]}..{fds[-1]} from hour 3", len(fds) == 1),
+        (f"threads {threads[0]}..{threads[-1]} from hour 3 (hours 1 and 2: {early})",
+         len(threads) == 1),
         (f"zombies at most {zombies}", zombies == 0),
         (f"ended with status {status}{'; ' + crashed if crashed else ''}",
          crashed is None and status == 0),
         (f"idle wake-ups {idle:.2f} a second", idle <= 1.0),
     ]
-    print(f"{last['samples']} samples in {elapsed:.0f} s; {cpu_per_sample:.1f} ms CPU a sample "
-          f"(the whole tree, tools included, hour 1 to {last['hour']})")
-    pss = [line["pss_mib"] for line in lines]
-    app_pss = [line["app_pss_mib"] for line in lines]
-    print(f"PSS over the hours: tree {min(pss):.1f} to {max(pss):.1f} MiB, the app process "
-          f"{min(app_pss):.1f} to {max(app_pss):.1f} MiB")
     for what, good in checks:
         print(f"  {'ok  ' if good else 'FAIL'} {what}")
     if status != 0 and log:
