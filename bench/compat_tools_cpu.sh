@@ -49,7 +49,9 @@ invocations=(
   "ps -axo pid=,rss=,pcpu=,etime=,user=,comm="
 )
 
-processes=$(ls -d /proc/[0-9]* | wc -l)
+# A glob, not ls: a process that ends between the listing and ls would end the script.
+pids=(/proc/[0-9]*)
+processes=${#pids[@]}
 echo "compat tools, processor time per snapshot (mean of $rounds runs, $processes processes)"
 total=0
 for invocation in "${invocations[@]}"; do

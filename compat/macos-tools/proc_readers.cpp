@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 
@@ -151,18 +152,29 @@ std::optional<ProcStat> read_proc_stat(int pid) {
   size_t open = text->find('(');
   size_t close = text->rfind(')');
   if (open == std::string::npos || close == std::string::npos || close < open) return std::nullopt;
-  auto rest = split_fields(std::string_view(*text).substr(close + 1));
-  // rest[0] is field 3 (state); field N is rest[N - 3].
-  auto field = [&](size_t number) -> uint64_t {
-    size_t index = number - 3;
-    return index < rest.size() ? parse_u64(rest[index]).value_or(0) : 0;
+  // rest[0] is field 3 (state); field N is rest[N - 3]. Only fields 3 to 24 are read, so only
+  // they are kept: every top and ps run reads this file for every process.
+  constexpr size_t kKept = 22;
+  std::array<std::string_view, kKept> rest;
+  size_t count = 0;
+  std::string_view after = std::string_view(*text).substr(close + 1);
+  auto is_space = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
   };
-  if (rest.size() < 22) return std::nullopt;
+  for (size_t i = 0; i < after.size() && count < kKept;) {
+    while (i < after.size() && is_space(after[i])) ++i;
+    size_t start = i;
+    while (i < after.size() && !is_space(after[i])) ++i;
+    if (i > start) rest[count++] = after.substr(start, i - start);
+  }
+  if (count < kKept) return std::nullopt;
+  auto field = [&](size_t number) -> uint64_t { return parse_u64(rest[number - 3]).value_or(0); };
   ProcStat stat;
   stat.pid = pid;
   stat.comm = text->substr(open + 1, close - open - 1);
   stat.state = rest[0].empty() ? '?' : rest[0][0];
   stat.parent = static_cast<int>(field(4));
+  stat.flags = field(9);
   stat.cpu_ticks = field(14) + field(15);
   stat.threads = field(20);
   stat.start_ticks = field(22);

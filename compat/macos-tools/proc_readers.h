@@ -70,6 +70,9 @@ struct ProcStat {
   uint64_t virtual_bytes = 0;
   uint64_t resident_pages = 0;
   uint64_t threads = 0;
+  uint64_t flags = 0;  // the kernel's PF_* flags
+  // Kernel threads have no program file and an empty command line.
+  bool kernel_thread() const { return (flags & 0x00200000) != 0; }  // PF_KTHREAD
 };
 std::optional<ProcStat> read_proc_stat(int pid);
 

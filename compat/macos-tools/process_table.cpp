@@ -9,15 +9,18 @@ namespace compat {
 std::optional<uint32_t> effective_uid(int pid) {
   auto status = read_file("/proc/" + std::to_string(pid) + "/status");
   if (!status) return std::nullopt;
-  for (auto line : split(*status, '\n')) {
-    if (line.substr(0, 4) != "Uid:") continue;
-    auto fields = split_fields(line.substr(4));
-    if (fields.size() < 2) return std::nullopt;
-    auto uid = parse_u64(fields[1]);
-    if (!uid || *uid > UINT32_MAX) return std::nullopt;
-    return static_cast<uint32_t>(*uid);
-  }
-  return std::nullopt;
+  // The first line that starts with "Uid:", found without splitting the whole file into lines.
+  std::string_view text = *status;
+  size_t at = text.substr(0, 4) == "Uid:" ? 0 : text.find("\nUid:");
+  if (at == std::string_view::npos) return std::nullopt;
+  if (at != 0) ++at;
+  std::string_view line = text.substr(at + 4);
+  line = line.substr(0, line.find('\n'));
+  auto fields = split_fields(line);
+  if (fields.size() < 2) return std::nullopt;
+  auto uid = parse_u64(fields[1]);
+  if (!uid || *uid > UINT32_MAX) return std::nullopt;
+  return static_cast<uint32_t>(*uid);
 }
 
 ProcessFacts read_process_facts(const ProcStat& stat) {
@@ -25,6 +28,9 @@ ProcessFacts read_process_facts(const ProcStat& stat) {
   ProcessFacts facts;
   facts.pid = stat.pid;
   facts.short_name = stat.comm;
+  // Their link and command line would read as nothing; about half a machine's processes are
+  // kernel threads, and every ps run would ask for both.
+  if (stat.kernel_thread()) return facts;
   if (auto target = read_link(folder + "/exe")) {
     // The running program was replaced or removed on disk; its path is still the one to show.
     constexpr std::string_view kDeleted = " (deleted)";

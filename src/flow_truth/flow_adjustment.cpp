@@ -63,7 +63,7 @@ void apply_desktop_texts(TodayOrvane& report) {
   report.estimated_additional_work_label = "+0 minutes";
   for (ApplicationImpact& impact : report.top_applications) {
     if (impact.name != "Desktop responsiveness") continue;
-    const platform::Words words = platform::words();
+    const platform::MachineWords words = platform::machine_words();
     impact.care_label = "Review desktop responsiveness";
     impact.care_detail = "Desktop responsiveness can spike while " + words.system +
                          " is drawing windows, switching apps, or opening something heavy. Keep "

@@ -283,10 +283,16 @@ int64_t local_day_start(int64_t at) {
 bool background_sample_due(int64_t now, int64_t last_report_at, int interval_minutes,
                            const platform::PowerState& power) {
   if (interval_minutes <= 0) return false;
+  return background_sample_due_after(now, last_report_at, int64_t{interval_minutes} * 60, power);
+}
+
+bool background_sample_due_after(int64_t now, int64_t last_report_at, int64_t interval_seconds,
+                                 const platform::PowerState& power) {
+  if (interval_seconds < 0) return false;
   if (power.on_battery && power.battery_percent && *power.battery_percent < kBatteryFloorPercent) {
     return false;
   }
-  return now - last_report_at >= int64_t{interval_minutes} * 60;
+  return now - last_report_at >= interval_seconds;
 }
 
 History::History(std::optional<std::string> data_folder, WorkerPool& pool, std::ostream& errors,

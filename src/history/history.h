@@ -39,6 +39,9 @@ int64_t local_day_start(int64_t at);
 // last report, and the machine is not on a battery below 20 %.
 bool background_sample_due(int64_t now, int64_t last_report_at, int interval_minutes,
                            const platform::PowerState& power);
+// The same rule with the interval in seconds.
+bool background_sample_due_after(int64_t now, int64_t last_report_at, int64_t interval_seconds,
+                                 const platform::PowerState& power);
 
 class History {
  public:

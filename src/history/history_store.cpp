@@ -251,6 +251,12 @@ Result<std::unique_ptr<HistoryStore>> HistoryStore::open(const std::string& path
   }
   if (int synced = execute(db, "PRAGMA synchronous=NORMAL"); synced != SQLITE_OK)
     return refuse(synced);
+  // A row costs two pages of log. With SQLite's defaults the log grows for about 500 rows (nearly
+  // two days at 5 minutes) to 4 MB and stays that size; folded into the file every 64 pages and cut
+  // back to 256 KiB after that, it stays small while the app runs for days.
+  if (int limited = execute(db, "PRAGMA wal_autocheckpoint=64; PRAGMA journal_size_limit=262144");
+      limited != SQLITE_OK)
+    return refuse(limited);
   if (fault != nullptr) *fault = HistoryFault::kNone;
   return std::unique_ptr<HistoryStore>(new HistoryStore(db));
 }

@@ -68,7 +68,7 @@ bool is_restartable_by_name(const std::string& name) {
 void fill_first(ApplicationImpact& impact, const ApplicationSnapshot& application,
                 const Traits& traits) {
   const std::string& n = traits.display;
-  const platform::Words words = platform::words();
+  const platform::MachineWords words = platform::machine_words();
   impact.impact_label = n + " is shaping today's check-in.";
   const char* kNormalWhileActive =
       "This can be normal while it is active in your current workload.";
@@ -90,7 +90,8 @@ void fill_first(ApplicationImpact& impact, const ApplicationSnapshot& applicatio
              "+35 minutes");
     set_action(impact, "restartApp", n, "Restart now");
   } else if (traits.heavy && application.name == "Finder") {
-    const std::string& manager = words.file_manager;
+    // Only here is the file manager named, which may run a program to find its name.
+    const std::string manager = platform::words().file_manager;
     impact.detail = kNormalWhileActive;
     set_care(impact, "Restart " + manager + " at your next break",
              platform::capitalized(manager) +
@@ -138,7 +139,7 @@ void fill_other(ApplicationImpact& impact, const Traits& traits) {
   }
 
   if (traits.chrome) {
-    impact.detail = "If your " + platform::words().computer +
+    impact.detail = "If your " + platform::machine_words().computer +
                     " starts feeling sluggish, this is the first application worth reviewing.";
   } else if (traits.browser_named) {
     impact.detail = "Includes browser background work.";
@@ -154,7 +155,7 @@ void fill_other(ApplicationImpact& impact, const Traits& traits) {
     set_codex_care(impact);
   } else if (traits.noticeable) {
     set_care(impact, "Best reviewed at your next break",
-             "Only needs care if your " + platform::words().computer +
+             "Only needs care if your " + platform::machine_words().computer +
                  " starts to feel less responsive.",
              "+10 minutes");
   } else {

@@ -192,7 +192,7 @@ DomainHealth memory_record(const SystemSnapshot& snapshot, uint8_t score) {
   } else if (score >= 40) {
     record.headline = "Memory is close to reserve.";
     record.detail = "Only " + avail + " remains. Swap is building up, so the " +
-                    platform::words().computer + " may start feeling less responsive.";
+                    platform::machine_words().computer + " may start feeling less responsive.";
   } else {
     record.headline = "Memory is on reserve.";
     record.detail = "Only " + avail + " remains. Memory is tight enough to interrupt flow soon.";
@@ -208,7 +208,8 @@ DomainHealth memory_record(const SystemSnapshot& snapshot, uint8_t score) {
 std::string volume_name(const std::string& volume) {
   const bool digits_only =
       std::all_of(volume.begin(), volume.end(), [](char c) { return c >= '0' && c <= '9'; });
-  if (volume == "/" || volume.empty() || digits_only) return "your " + platform::words().computer;
+  if (volume == "/" || volume.empty() || digits_only)
+    return "your " + platform::machine_words().computer;
   return volume;
 }
 
@@ -262,7 +263,7 @@ DomainHealth processor_record(const SystemSnapshot& snapshot, const DomainScores
     record.detail = app + " is using significantly more processor time than normal.";
   } else if (idle < 20.0f) {
     record.headline = "Processor reserve is getting low.";
-    record.detail = "The " + platform::words().computer +
+    record.detail = "The " + platform::machine_words().computer +
                     " has less spare processor room, so opening heavy apps may feel slower.";
   } else {
     record.headline = "Processor is carrying today's workload.";
@@ -299,8 +300,8 @@ DomainHealth browser_record(const SystemSnapshot& snapshot, uint8_t score) {
     record.detail = name + " has enough renderer load to make the next work block feel heavier.";
   } else {
     record.headline = name + " is likely affecting smoothness.";
-    record.detail = name + " is one of the likely reasons the " + platform::words().computer +
-                    " may feel slower.";
+    record.detail = name + " is one of the likely reasons the " +
+                    platform::machine_words().computer + " may feel slower.";
   }
   const std::string memory = format_size(browser->memory_bytes);
   const std::string cpu = format_cpu(browser->cpu_percent);
@@ -334,12 +335,12 @@ DomainHealth applications_record(const SystemSnapshot& snapshot, uint8_t score) 
     record.detail = app + " is carrying noticeable work, but it can wait.";
   } else if (score >= 40) {
     record.headline = app + " is close to reserve.";
-    record.detail = app + " is the main app to care about if your " + platform::words().computer +
-                    " feels heavy.";
+    record.detail = app + " is the main app to care about if your " +
+                    platform::machine_words().computer + " feels heavy.";
   } else {
     record.headline = app + " may interrupt momentum.";
-    record.detail = app + " is the main app to care about if your " + platform::words().computer +
-                    " feels heavy.";
+    record.detail = app + " is the main app to care about if your " +
+                    platform::machine_words().computer + " feels heavy.";
   }
   const std::string memory = format_size(first.memory_bytes);
   const std::string cpu = format_cpu(first.cpu_percent);

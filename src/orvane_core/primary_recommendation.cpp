@@ -20,7 +20,7 @@ PrimaryRecommendation application_rule(const std::string& app) {
             "Desktop responsiveness is doing unusual work. Smallest action: pause window "
             "switching and close unused windows after the current task. Expected interruption: "
             "under 1 minute. Expected benefit: smoother app switching without restarting the " +
-                platform::words().computer + ".",
+                platform::machine_words().computer + ".",
             "+10 minutes"};
   }
   if (app == "Safari" || app == "Finder" || app == "Firefox" || app == "Google Chrome" ||
@@ -79,7 +79,7 @@ PrimaryRecommendation primary_recommendation(const SystemSnapshot& snapshot,
               b +
                   " is the quickest safe way to free a meaningful amount of RAM. Smallest action: "
                   "restart the browser only, not Codex or the " +
-                  platform::words().computer +
+                  platform::machine_words().computer +
                   ". Expected interruption: about 20 seconds. Expected benefit: a smoother next "
                   "block.",
               "+35 minutes"};
@@ -108,7 +108,7 @@ PrimaryRecommendation primary_recommendation(const SystemSnapshot& snapshot,
   }
   // Rule 6: the desktop, only when it is strictly worse than the browser.
   if (w <= s && w < scores.browser && w <= m) {
-    const std::string& computer = platform::words().computer;
+    const std::string& computer = platform::machine_words().computer;
     return {"Finish this task, then tidy windows before restarting the " + computer + ".",
             "Desktop pressure can make the whole " + computer +
                 " feel heavy. Smallest action: close unused windows first and restart only if "

@@ -100,6 +100,11 @@ Words words() {
   return words_for(current, *file_manager_name);
 }
 
+MachineWords machine_words() {
+  Words all = words_for(layout(), "");
+  return {std::move(all.computer), std::move(all.system)};
+}
+
 void set_file_manager_name(std::string name) {
   std::lock_guard lock(file_manager_mutex);
   file_manager_name = std::move(name);

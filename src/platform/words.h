@@ -43,6 +43,14 @@ std::string find_file_manager_name();
 // first use, unless set_file_manager_name gave it first.
 Words words();
 
+// The layout's words for the machine and its system alone, which the Today report's texts use:
+// never runs a program to find the file manager, so a report costs no more than its sampling.
+struct MachineWords {
+  std::string computer;
+  std::string system;
+};
+MachineWords machine_words();
+
 // Fixes the file manager's name the linux layout uses (start-up or tests); before any worker runs.
 void set_file_manager_name(std::string name);
 

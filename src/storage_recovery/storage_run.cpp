@@ -89,9 +89,10 @@ Result<MissionResult> run_locked(const ActionEstimate& estimate, const StorageSy
   result.actions_completed = removed_count;
   result.skipped_items = errors.size();
   result.verified = after.value() >= before.value() || removed_bytes == 0;
-  result.verification = result.verified ? "Orvane measured your free space again after the action."
-                                        : "Orvane ran the action, but " + platform::words().system +
-                                              " has not reported a free-space increase yet.";
+  result.verification = result.verified
+                            ? "Orvane measured your free space again after the action."
+                            : "Orvane ran the action, but " + platform::machine_words().system +
+                                  " has not reported a free-space increase yet.";
   result.errors = std::move(errors);
   return result;
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -65,9 +66,18 @@ TodayOrvane sample_report() {
 // a unit submitted after a tick ends after the tick's.
 class Rig {
  public:
-  explicit Rig(int64_t last_report_ago = 3600)
+  explicit Rig(int64_t last_report_ago = 3600, std::optional<int> sample_seconds = std::nullopt)
       : history_(home_.path() + "/data/orvane", pool_, errors,
-                 [last_report_ago] { return seconds_now() - last_report_ago; }) {
+                 [last_report_ago] { return seconds_now() - last_report_ago; }),
+        sampler_{history_,
+                 settings_,
+                 pool_,
+                 [this] {
+                   ++samples;
+                   return sample();
+                 },
+                 [this] { return power; },
+                 sample_seconds} {
     std::filesystem::create_directories(home_.path() + "/config/orvane");
   }
   void set_interval(int minutes) {
@@ -82,6 +92,7 @@ class Rig {
   }
   void tick() { sampler_.tick(); }
   void sample_now() { sampler_.sample_now(); }
+  unsigned tick_seconds() const { return sampler_.tick_seconds(); }
   void tick_and_settle() {
     sampler_.tick();
     settle();
@@ -104,12 +115,7 @@ class Rig {
   History history_;
   SettingsStore settings_{
       {home_.path() + "/config/orvane", home_.path() + "/config/autostart", "/usr/bin/orvane"}};
-  BackgroundSampler sampler_{history_, settings_, pool_,
-                             [this] {
-                               ++samples;
-                               return sample();
-                             },
-                             [this] { return power; }};
+  BackgroundSampler sampler_;
 };
 
 TEST(BackgroundSampler, SamplesWhenDueAndRecordsTheReport) {
@@ -145,6 +151,56 @@ TEST(BackgroundSampler, LeavesTheMachineAloneWhenOffNotDueOrLowOnBattery) {
     EXPECT_EQ(rig.samples.load(), c.samples);
     EXPECT_EQ(rig.rows(), static_cast<size_t>(c.samples));
   }
+}
+
+TEST(BackgroundSampler, TheBenchmarkIntervalReadsOnlyWholeSecondsInRange) {
+  struct Case {
+    const char* value;
+    std::optional<int> seconds;
+  };
+  const Case cases[] = {
+      {nullptr, std::nullopt},
+      {"", std::nullopt},
+      {"5", 5},
+      {"1", 1},
+      {"3600", 3600},
+      {"0", std::nullopt},
+      {"3601", std::nullopt},
+      {"-5", std::nullopt},
+      {"5s", std::nullopt},
+      {" 5", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(unset)");
+    EXPECT_EQ(sample_seconds_from(c.value), c.seconds);
+  }
+}
+
+TEST(BackgroundSampler, TheBenchmarkIntervalOverridesTheSettings) {
+  struct Case {
+    const char* what;
+    int64_t last_report_ago;
+    int interval_minutes;
+    PowerState power;
+    int samples;
+  };
+  // Every 10 s: a tick samples unless a report came within the last 5 s.
+  const Case cases[] = {
+      {"a report 6 s ago, sampling switched off in the settings", 6, 0, {}, 1},
+      {"a report 4 s ago", 4, 5, {}, 0},
+      {"on a battery below a fifth", 3600, 5, {true, 19}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig(c.last_report_ago, 10);
+    EXPECT_EQ(rig.tick_seconds(), 10u);
+    rig.set_interval(c.interval_minutes);
+    rig.power = c.power;
+    rig.tick_and_settle();
+    EXPECT_EQ(rig.samples.load(), c.samples);
+  }
+  EXPECT_EQ(Rig().tick_seconds(), 60u);
 }
 
 TEST(BackgroundSampler, RunsOneSampleAtATime) {

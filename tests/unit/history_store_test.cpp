@@ -5,13 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <sstream>
+#include <system_error>
 
 #include "history/history.h"
 #include "history/history_json.h"
@@ -117,6 +120,28 @@ TEST(HistoryStore, AppendsAndReadsBackRowsOldestFirstInWalMode) {
   EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal");
   sqlite3_finalize(mode);
   sqlite3_close(db);
+}
+
+TEST(HistoryStore, TheWriteAheadLogStaysSmallOverDaysOfRows) {
+  ScratchFolder folder;
+  const std::string path = folder.path() + "/history.sqlite3";
+  auto store = open_store(path);
+  ASSERT_TRUE(store);
+  // Three days at 5 minutes; SQLite's defaults would let the log reach 4 MB.
+  constexpr int kRows = 3 * 288;
+  uintmax_t largest = 0;
+  for (int i = 0; i < kRows; ++i) {
+    ASSERT_TRUE(store->append(row_at(1'700'000'000 + i * 300, 70)));
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path + "-wal", error);
+    if (!error) largest = std::max(largest, size);
+  }
+  EXPECT_GT(largest, 0u) << "the store did not write through a log";
+  // The limit, plus the frames of the one commit that may overshoot it before a checkpoint.
+  EXPECT_LE(largest, 256u * 1024 + 8u * 4096 + 4096);
+  auto rows = store->rows_since(0);
+  ASSERT_TRUE(rows) << rows.error();
+  EXPECT_EQ(rows.value().size(), static_cast<size_t>(kRows));
 }
 
 TEST(HistoryStore, PrunesOnlyRowsOlderThanTheCut) {

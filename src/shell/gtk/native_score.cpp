@@ -2,12 +2,14 @@
 
 #include <glib.h>
 
+#include <algorithm>
+
 namespace orvane::gtk {
 
 NativeScore::NativeScore(BackgroundSampler& sampler) : sampler_(sampler) {
   sampler_.sample_now();
   timer_ = g_timeout_add_seconds_full(
-      G_PRIORITY_LOW, kSamplerTickSeconds,
+      G_PRIORITY_LOW, std::min(kSamplerTickSeconds, sampler_.tick_seconds()),
       +[](gpointer data) -> gboolean {
         static_cast<BackgroundSampler*>(data)->tick();
         return G_SOURCE_CONTINUE;
