@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "models/system_snapshot.h"
+#include "platform/platform.h"
 #include "util/result.h"
 
 namespace orvane {
@@ -21,8 +22,13 @@ using ToolRunner = std::function<Result<std::string>(const std::string& program,
 
 // The same with the tools answered by `run_tool` instead of run_command, in the same order and
 // with the same arguments (for replaying recorded or generated tool output). The processes whose
-// ids are in `own_processes` are left out.
+// ids are in `own_processes` are left out. Under the linux layout applications and browsers are
+// the processes of `account` only (the machine-wide figures stay whole), and a second process
+// list with command lines and parents tells the browsers apart.
 Result<SystemSnapshot> collect_system_snapshot(const ToolRunner& run_tool,
                                                const std::set<int>& own_processes = {});
+Result<SystemSnapshot> collect_system_snapshot(const ToolRunner& run_tool,
+                                               const std::set<int>& own_processes,
+                                               platform::Layout layout, const std::string& account);
 
 }  // namespace orvane
