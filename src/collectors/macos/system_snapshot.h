@@ -11,9 +11,10 @@
 
 namespace orvane {
 
-// Runs the seven tool invocations one after another and assembles one snapshot. Blocking (about
-// two seconds of it are the tools' own sampling intervals); call it from a worker thread. Orvane's
-// own processes (platform::orvane_process_ids) are left out of the applications and browsers.
+// Runs the seven tool invocations (eight under the linux layout) one after another and assembles
+// one snapshot. Blocking (about two seconds of it are the tools' own sampling intervals); call it
+// from a worker thread. Orvane's own processes (platform::orvane_process_ids) are left out of the
+// applications and browsers.
 Result<SystemSnapshot> collect_system_snapshot();
 
 // Runs one tool by bare name with fixed arguments: its output, or the runner's failure sentence.
