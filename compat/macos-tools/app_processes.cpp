@@ -31,4 +31,15 @@ std::vector<const OwnProcess*> application_roots(const std::vector<OwnProcess>& 
   return roots;
 }
 
+std::vector<const OwnProcess*> browser_roots(const std::vector<OwnProcess>& processes,
+                                             std::string_view name) {
+  std::unordered_set<int> member_ids;
+  for (auto& process : processes)
+    if (process.browser == name) member_ids.insert(process.pid);
+  std::vector<const OwnProcess*> roots;
+  for (auto& process : processes)
+    if (process.browser == name && !member_ids.count(process.parent)) roots.push_back(&process);
+  return roots;
+}
+
 }  // namespace compat

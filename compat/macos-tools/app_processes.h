@@ -23,4 +23,9 @@ bool is_main_program(const OwnProcess& process, std::string_view name);
 std::vector<const OwnProcess*> application_roots(const std::vector<OwnProcess>& processes,
                                                  std::string_view name);
 
+// The same for a browser by the linux layout's name (OwnProcess::browser): its processes that no
+// other process of it started.
+std::vector<const OwnProcess*> browser_roots(const std::vector<OwnProcess>& processes,
+                                             std::string_view name);
+
 }  // namespace compat

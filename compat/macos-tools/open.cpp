@@ -81,8 +81,13 @@ int open_application(std::string_view name) {
   int best_rank = 4;
   for (auto& entry : entries) {
     if (!launchable(entry)) continue;
-    auto product = browser_product(base_name(exec_program(exec_arguments(entry.exec))));
-    int rank = entry.name == name ? 0 : product && *product == name ? 1 : -1;
+    const auto exec = exec_arguments(entry.exec);
+    auto program = exec_program(exec);
+    auto product = browser_product(base_name(program));
+    auto browser = linux_browser(program);
+    int rank = entry.name == name                                               ? 0
+               : (product && *product == name) || (browser && *browser == name) ? 1
+                                                                                : -1;
     if (rank < 0) continue;
     if (entry.no_display) rank += 2;
     if (rank < best_rank) {

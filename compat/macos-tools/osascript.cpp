@@ -4,7 +4,9 @@
 // The two scripts Orvane sends. Quitting asks the main processes of an allowed browser of this
 // user to close with SIGTERM, on which browsers save their session and end as from their own
 // menu; nothing is ever forced. Whether an application runs is answered "true" or "false" from
-// the processes of this user that ps would show inside the application's bundle.
+// the processes of this user that ps would show inside the application's bundle; the browsers
+// only the linux layout names (Chromium, Brave, Vivaldi, Opera, GNOME Web) are found by their
+// programs instead.
 
 #include <signal.h>
 
@@ -22,6 +24,15 @@ namespace {
 
 constexpr std::string_view kQuitBrowsers[] = {"Safari", "Firefox", "Google Chrome",
                                               "Microsoft Edge"};
+// Browsers only the linux layout names; their processes are found by their programs.
+constexpr std::string_view kLinuxBrowsers[] = {"Chromium", "Brave", "Vivaldi", "Opera",
+                                               "GNOME Web"};
+
+bool is_linux_browser(const std::string& name) {
+  for (auto browser : kLinuxBrowsers)
+    if (name == browser) return true;
+  return false;
+}
 
 int usage() {
   complain("osascript",
@@ -54,17 +65,19 @@ std::optional<std::string> quoted_name(std::string_view script, std::string_view
 }
 
 int quit(const std::string& name) {
-  bool allowed = false;
+  bool allowed = is_linux_browser(name);
   for (auto browser : kQuitBrowsers) allowed = allowed || name == browser;
   if (!allowed) {
     complain("osascript",
-             "execution error: only Safari, Firefox, Google Chrome and Microsoft Edge can be "
-             "asked to quit here");
+             "execution error: only Safari, Firefox, Google Chrome, Microsoft Edge, Chromium, "
+             "Brave, Vivaldi, Opera and GNOME Web can be asked to quit here");
     return 1;
   }
   auto processes = own_processes();
+  auto roots =
+      is_linux_browser(name) ? browser_roots(processes, name) : application_roots(processes, name);
   // Not running: there is nothing to quit, as on macOS.
-  for (auto* process : application_roots(processes, name)) {
+  for (auto* process : roots) {
     if (::kill(process->pid, SIGTERM) == 0 || errno == ESRCH) continue;
     complain("osascript", "execution error: " + printable(name) +
                               " could not be asked to quit: " + std::strerror(errno));
@@ -78,6 +91,7 @@ int is_running(const std::string& name) {
   bool running = false;
   for (auto* process : application_processes(processes, name))
     running = running || is_main_program(*process, name);
+  if (is_linux_browser(name)) running = !browser_roots(processes, name).empty();
   return write_stdout(running ? "true\n" : "false\n") ? 0 : 1;
 }
 

@@ -178,6 +178,52 @@ std::optional<std::string_view> browser_product(std::string_view file_name) {
   return std::nullopt;
 }
 
+std::optional<std::string_view> linux_browser(std::string_view program) {
+  struct Named {
+    std::string_view key;
+    std::string_view name;
+  };
+  // Main programs by file name; "chrome" and the crash handler by the innermost folder that names
+  // a member of the family (/opt/google/chrome, /snap/chromium/..., /opt/brave.com/brave).
+  static constexpr Named kPrograms[] = {
+      {"google-chrome", "Google Chrome"},
+      {"google-chrome-stable", "Google Chrome"},
+      {"chromium", "Chromium"},
+      {"chromium-browser", "Chromium"},
+      {"msedge", "Microsoft Edge"},
+      {"microsoft-edge", "Microsoft Edge"},
+      {"microsoft-edge-stable", "Microsoft Edge"},
+      {"brave", "Brave"},
+      {"brave-browser", "Brave"},
+      {"vivaldi", "Vivaldi"},
+      {"vivaldi-bin", "Vivaldi"},
+      {"opera", "Opera"},
+      {"epiphany", "GNOME Web"},
+      {"epiphany-browser", "GNOME Web"},
+  };
+  static constexpr Named kFolders[] = {
+      {"chromium", "Chromium"}, {"msedge", "Microsoft Edge"}, {"brave", "Brave"},
+      {"vivaldi", "Vivaldi"},   {"opera", "Opera"},           {"chrome", "Google Chrome"},
+  };
+  auto named = [](std::string_view word, std::string_view key) {
+    return word.substr(0, key.size()) == key &&
+           (word.size() == key.size() || word[key.size()] == '-' || word[key.size()] == '.' ||
+            word[key.size()] == '_');
+  };
+  auto file_name = base_name(program);
+  if (named(file_name, "firefox")) return "Firefox";
+  for (auto& entry : kPrograms)
+    if (file_name == entry.key) return entry.name;
+  if (file_name != "chrome" && file_name != "chrome_crashpad_handler" &&
+      file_name != "msedge_crashpad_handler")
+    return std::nullopt;
+  auto folders = split(program.substr(0, program.size() - file_name.size()), '/');
+  for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
+    for (auto& entry : kFolders)
+      if (named(*folder, entry.key)) return entry.name;
+  return file_name == "msedge_crashpad_handler" ? "Microsoft Edge" : "Google Chrome";
+}
+
 std::string bundle_folder(std::string_view name) {
   // A '/' cannot stand in a bundle name; macOS stores it as ':'.
   std::string bundle(name);

@@ -28,6 +28,11 @@ std::string macos_command(const ProcessFacts& process, const DesktopApps& apps);
 // "Firefox"), if any.
 std::optional<std::string_view> browser_product(std::string_view file_name);
 
+// The browser a program belongs to by the names the linux layout gives ("Chromium", "Brave",
+// "Vivaldi", "Opera", "GNOME Web", and "Firefox", "Google Chrome", "Microsoft Edge"), from the
+// path of its executable; web engine helpers are nobody's here.
+std::optional<std::string_view> linux_browser(std::string_view program);
+
 // The folder "/Applications/{name}.app/" that stands for the application `name`.
 std::string bundle_folder(std::string_view name);
 

@@ -65,6 +65,7 @@ std::vector<OwnProcess> own_processes() {
     process.short_name = stat->comm;
     process.executable = facts.executable.value_or("");
     process.command = macos_command(facts, apps);
+    if (auto browser = linux_browser(process.executable)) process.browser = std::string(*browser);
     processes.push_back(std::move(process));
   }
   return processes;

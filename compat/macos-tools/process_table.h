@@ -25,6 +25,7 @@ struct OwnProcess {
   std::string short_name;  // the kernel's name (at most 15 bytes)
   std::string executable;  // empty when unknown
   std::string command;     // the path macOS would show (ps's command)
+  std::string browser;     // the linux layout's name of its browser (linux_browser), or empty
 };
 
 // The live processes of the user running this tool (zombies are not live), except this tool.

@@ -1,4 +1,5 @@
-// ps -axo pid=,rss=,pcpu=,etime=,user=,comm= (and other lists of those columns).
+// ps -axo pid=,rss=,pcpu=,etime=,user=,comm= (and other lists of those columns, with ppid and
+// args, the whole command line as the process gives it).
 //
 // %CPU is the share of one core used over a short interval measured here, because on macOS it is
 // a decaying recent average; a lifetime average would call a long-idle browser busy forever.
@@ -24,7 +25,7 @@ namespace {
 
 constexpr double kCpuInterval = 0.4;  // seconds: ten-millisecond ticks give 2.5 % steps
 
-enum class Column { kPid, kRss, kCpu, kElapsed, kUser, kCommand };
+enum class Column { kPid, kParent, kRss, kCpu, kElapsed, kUser, kCommand, kArguments };
 
 struct ColumnSpec {
   Column column;
@@ -34,7 +35,8 @@ struct ColumnSpec {
 int usage(std::string_view problem) {
   complain("ps", problem);
   complain("usage",
-           "ps -ax -o pid,rss,pcpu,etime,user,comm (any of those columns, '=' for no header)");
+           "ps -ax -o pid,ppid,rss,pcpu,etime,user,comm,args (any of those columns, '=' for no "
+           "header)");
   return kUsage;
 }
 
@@ -45,10 +47,17 @@ std::optional<ColumnSpec> column_named(std::string_view name) {
     std::string_view header;
   };
   static constexpr Known kKnown[] = {
-      {"pid", Column::kPid, "PID"},           {"rss", Column::kRss, "RSS"},
-      {"pcpu", Column::kCpu, "%CPU"},         {"%cpu", Column::kCpu, "%CPU"},
-      {"etime", Column::kElapsed, "ELAPSED"}, {"user", Column::kUser, "USER"},
-      {"comm", Column::kCommand, "COMM"},     {"ucomm", Column::kCommand, "UCOMM"},
+      {"pid", Column::kPid, "PID"},
+      {"rss", Column::kRss, "RSS"},
+      {"pcpu", Column::kCpu, "%CPU"},
+      {"%cpu", Column::kCpu, "%CPU"},
+      {"etime", Column::kElapsed, "ELAPSED"},
+      {"user", Column::kUser, "USER"},
+      {"comm", Column::kCommand, "COMM"},
+      {"ucomm", Column::kCommand, "UCOMM"},
+      {"ppid", Column::kParent, "PPID"},
+      {"args", Column::kArguments, "ARGS"},
+      {"command", Column::kArguments, "COMMAND"},
   };
   for (auto& known : kKnown)
     if (known.name == name) return ColumnSpec{known.column, std::string(known.header)};
@@ -100,6 +109,18 @@ class UserNames {
   std::unordered_map<uint32_t, std::string> names_;
 };
 
+// The arguments joined by spaces, as ps prints them; a process without any (a kernel thread)
+// shows its name in brackets.
+std::string command_line(const ProcessFacts& process) {
+  std::string line;
+  for (auto& argument : process.arguments) {
+    if (!line.empty()) line.push_back(' ');
+    line += argument;
+  }
+  if (line.empty()) return "[" + printable(process.short_name) + "]";
+  return printable(line);
+}
+
 }  // namespace
 
 int run_ps(const Arguments& arguments) {
@@ -142,13 +163,19 @@ int run_ps(const Arguments& arguments) {
     uint64_t cpu_ticks;
     uint64_t start_ticks;
   };
+  bool wants_cpu = false, wants_command = false;
+  for (auto& spec : *columns) {
+    wants_cpu = wants_cpu || spec.column == Column::kCpu;
+    wants_command = wants_command || spec.column == Column::kCommand;
+  }
   std::unordered_map<int, First> first;
   double started = monotonic_seconds();
-  for (int pid : list_pids())
-    if (auto stat = read_proc_stat(pid)) first[pid] = First{stat->cpu_ticks, stat->start_ticks};
+  if (wants_cpu)
+    for (int pid : list_pids())
+      if (auto stat = read_proc_stat(pid)) first[pid] = First{stat->cpu_ticks, stat->start_ticks};
   // Reading the desktop entries overlaps the interval instead of adding to it.
-  DesktopApps apps = DesktopApps::load();
-  sleep_seconds(kCpuInterval - (monotonic_seconds() - started));
+  DesktopApps apps = wants_command ? DesktopApps::load() : DesktopApps{};
+  if (wants_cpu) sleep_seconds(kCpuInterval - (monotonic_seconds() - started));
   double interval = monotonic_seconds() - started;
   double now_since_boot = uptime_seconds();
 
@@ -162,6 +189,7 @@ int run_ps(const Arguments& arguments) {
       bool last = c + 1 == columns->size();
       switch (spec.column) {
         case Column::kPid:
+        case Column::kParent:
           appendf(out, "%5s", spec.header.c_str());
           break;
         case Column::kRss:
@@ -177,6 +205,7 @@ int run_ps(const Arguments& arguments) {
           appendf(out, "%-16s", spec.header.c_str());
           break;
         case Column::kCommand:
+        case Column::kArguments:
           appendf(out, last ? "%s" : "%-16s", spec.header.c_str());
           break;
       }
@@ -212,6 +241,9 @@ int run_ps(const Arguments& arguments) {
         case Column::kPid:
           appendf(out, "%5d", pid);
           break;
+        case Column::kParent:
+          appendf(out, "%5d", stat->parent);
+          break;
         case Column::kRss:
           appendf(out, "%8llu", static_cast<unsigned long long>(stat->resident_pages * page_kib));
           break;
@@ -227,6 +259,9 @@ int run_ps(const Arguments& arguments) {
         case Column::kCommand:
           if (command.empty()) command = printable(macos_command(read_process_facts(*stat), apps));
           appendf(out, last ? "%s" : "%-16s", command.c_str());
+          break;
+        case Column::kArguments:
+          appendf(out, last ? "%s" : "%-16s", command_line(read_process_facts(*stat)).c_str());
           break;
       }
       out.push_back(last ? '\n' : ' ');

@@ -1,5 +1,8 @@
 #include "models/report_text.h"
 
+#include <charconv>
+#include <ctime>
+
 #include "util/utf8.h"
 
 namespace orvane {
@@ -22,9 +25,32 @@ void append_domain(std::string& out, const char* name, const DomainHealth& domai
 
 }  // namespace
 
+std::string local_time_text(std::string_view collected_at) {
+  constexpr std::string_view kPrefix = "Unix ";
+  if (!collected_at.starts_with(kPrefix)) return std::string(collected_at);
+  const std::string_view digits = collected_at.substr(kPrefix.size());
+  long long seconds = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), seconds);
+  if (error != std::errc() || end != digits.data() + digits.size() || seconds < 0)
+    return std::string(collected_at);
+  const std::time_t time = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  char text[64];
+  if (localtime_r(&time, &local) == nullptr ||
+      std::strftime(text, sizeof text, "%Y-%m-%d %H:%M %Z", &local) == 0) {
+    return std::string(collected_at);
+  }
+  return text;
+}
+
 std::string format_report_text(const TodayOrvane& report) {
+  return format_report_text(report, report.platform);
+}
+
+std::string format_report_text(const TodayOrvane& report, std::string_view system) {
   std::string out;
-  out += "Orvane Today (" + safe(report.platform) + ", " + safe(report.collected_at) + ")\n\n";
+  out +=
+      "Orvane Today (" + safe(system) + ", " + safe(local_time_text(report.collected_at)) + ")\n\n";
   out += "System score: " + std::to_string(report.system_score) + "/100, " +
          to_string(report.health_state) + "\n";
   out += "Focus time left: " + safe(report.flow_remaining_label) + " (" +

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-// The name the greeting uses for the person at the computer.
+// The name the greeting uses for the person at the computer, and the account Orvane runs as.
 namespace orvane::platform {
 
 // The longest given name used, in bytes; a longer first word is taken as something other than a
@@ -19,5 +19,9 @@ std::optional<std::string> given_name_from_comment(std::string_view comment);
 // The given name of the account this process runs as, from its passwd entry; none when the entry
 // cannot be read or names nobody.
 std::optional<std::string> given_name();
+
+// The login name of the account this process runs as, written as the process list writes a
+// process's user (a space as '_'); the id in decimal when the account has no passwd entry.
+std::string account_name();
 
 }  // namespace orvane::platform

@@ -7,8 +7,9 @@
 #include "util/result.h"
 
 // The platform seam: everything that depends on which desktop Orvane serves. A layout decides the
-// places storage care and the file review work in, the installed-application lookup and the words
-// the user reads; nothing else depends on it. Beside this header: places.h (the layout's places),
+// places storage care and the file review work in, the installed-application lookup, which
+// processes are the user's and how browsers are told apart, and the words the user reads; nothing
+// else depends on it. Beside this header: places.h (the layout's places),
 // system_calls.h (calls whose form differs between build platforms, one folder per platform),
 // process.h (the process runner) and the freedesktop readers the linux layout uses.
 namespace orvane::platform {

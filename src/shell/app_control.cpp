@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "collectors/macos/linux_browsers.h"
 #include "platform/process.h"
 #include "platform/words.h"
 #include "shell/run_status.h"
@@ -89,6 +90,11 @@ Result<std::string> platform_perform_care_action(std::string_view action_kind,
 }
 
 Status ensure_allowed_app_target(std::string_view target) {
+  // The browsers the report names are the ones its care actions may act on.
+  if (platform::layout() == platform::Layout::kLinux) {
+    if (is_linux_browser_name(target)) return Done{};
+    return Failure{std::string(kNotAllowed)};
+  }
   for (auto allowed : kAllowedTargets)
     if (target == allowed) return Done{};
   return Failure{std::string(kNotAllowed)};

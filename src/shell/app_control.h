@@ -30,7 +30,8 @@ Result<std::string> platform_perform_care_action(std::string_view action_kind,
 Result<std::string> platform_perform_care_action(std::string_view action_kind,
                                                  std::string_view target, const Pause& pause);
 
-// Success only for the applications Orvane may control (exact, case-sensitive names).
+// Success only for the applications Orvane may control (exact, case-sensitive names): under the
+// linux layout the browsers its report names.
 Status ensure_allowed_app_target(std::string_view target);
 
 // Asks the application to quit through AppleScript; it may decline (an unsaved document).

@@ -484,14 +484,17 @@ class TrayIcon(DesktopTest):
         others_pages = process_names(process_tree(other.pid)).count("WebKitWebProces")
         self.assertGreaterEqual(others_pages, 1)
 
-        snapshot = subprocess.run([BINARY, "snapshot"], env=env, capture_output=True, text=True,
-                                  timeout=120)
-        self.assertEqual(snapshot.returncode, 0, snapshot.stderr)
-        facts = json.loads(snapshot.stdout)
-        # Every web page process the report counts is the other app's.
-        browsers = {b["name"]: b["process_count"] for b in facts["browser_health"]["browsers"]}
-        self.assertEqual(browsers, {"Safari": others_pages})
-        self.assertNotIn("Orvane", [a["name"] for a in facts["applications"]])
+        # Every web page process the macOS layout counts is the other app's; the linux layout
+        # gives web engine helpers to the program that started them, and that is no browser.
+        for layout, expected in (("macos", {"Safari": others_pages}), ("linux", {})):
+            snapshot = subprocess.run([BINARY, "snapshot"], env=dict(env, ORVANE_PLATFORM=layout),
+                                      capture_output=True, text=True, timeout=120)
+            self.assertEqual(snapshot.returncode, 0, snapshot.stderr)
+            facts = json.loads(snapshot.stdout)
+            browsers = {b["name"]: b["process_count"]
+                        for b in facts["browser_health"]["browsers"]}
+            self.assertEqual(browsers, expected, layout)
+            self.assertNotIn("Orvane", [a["name"] for a in facts["applications"]])
         report = subprocess.run([BINARY, "report", "--json"], env=env, capture_output=True,
                                 text=True, timeout=120)
         self.assertEqual(report.returncode, 0, report.stderr)

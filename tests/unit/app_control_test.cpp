@@ -126,6 +126,17 @@ TEST_F(AppControl, OnlyAllowedTargetsAreControlledAndOthersStartNothing) {
     EXPECT_TRUE(ensure_allowed_app_target(target)) << target;
 }
 
+TEST_F(AppControl, TheLinuxLayoutControlsTheBrowsersItsReportNames) {
+  testing::ScopedLayout linux_layout(platform::Layout::kLinux);
+  for (const char* target : {"Chromium", "Brave", "GNOME Web", "Firefox", "Google Chrome"})
+    EXPECT_TRUE(ensure_allowed_app_target(target)) << target;
+  for (const char* target : {"Safari", "chromium", "Epiphany", "Finder", ""})
+    EXPECT_EQ(ensure_allowed_app_target(target).error(), kNotAllowed) << target;
+  expect_answer(perform("quitApp", "GNOME Web"), "GNOME Web has been asked to quit.");
+  EXPECT_EQ(tools.calls(),
+            std::vector<std::string>{"osascript | -e | tell application \"GNOME Web\" to quit"});
+}
+
 TEST_F(AppControl, QuitAsksEachAllowedBrowserOnce) {
   for (const char* target : {"Safari", "Firefox", "Google Chrome", "Microsoft Edge"}) {
     expect_answer(perform("quitApp", target), std::string(target) + " has been asked to quit.");

@@ -30,6 +30,8 @@ class CommandLine : public ::testing::Test {
   ScopedEnv tools_dir{"ORVANE_TOOLS_DIR", tools.path().c_str()};
   ScopedEnv path{"PATH", (tools.path() + "/no-such-folder").c_str()};
   ScopedEnv user{"USER", "alex"};
+  // The recorded outputs are a Mac's, so the program reads them as the macOS layout does.
+  ScopedEnv mac_layout{"ORVANE_PLATFORM", "macos"};
   // No display: the desktop app falls back to the text report.
   ScopedEnv display{"DISPLAY", nullptr};
   ScopedEnv wayland{"WAYLAND_DISPLAY", nullptr};
@@ -197,13 +199,21 @@ TEST_F(CommandLine, ReportAndSnapshotFromRecordedTools) {
   auto after_first_line = [](const std::string& report) {
     return report.substr(report.find('\n'));
   };
-  EXPECT_TRUE(plain.standard_output.starts_with("Orvane Today (macOS, Unix "));
+  EXPECT_TRUE(plain.standard_output.starts_with("Orvane Today (macOS, 20"))
+      << plain.standard_output;
   EXPECT_EQ(after_first_line(plain.standard_output), after_first_line(text.standard_output));
   EXPECT_NE(plain.standard_error, "");
 
   const ProcessOutput snapshot = orvane({"snapshot"});
   ASSERT_EQ(snapshot.exit_status, 0) << snapshot.standard_error;
   EXPECT_EQ(nlohmann::json::parse(snapshot.standard_output)["memory_total_bytes"], 17179869184u);
+
+  // The linux layout names its own system; the JSON record keeps its platform.
+  ScopedEnv linux_layout("ORVANE_PLATFORM", "linux");
+  const ProcessOutput linux_text = orvane({"report"});
+  ASSERT_EQ(linux_text.exit_status, 0) << linux_text.standard_error;
+  EXPECT_TRUE(linux_text.standard_output.starts_with("Orvane Today (Linux, 20"))
+      << linux_text.standard_output;
 }
 
 TEST_F(CommandLine, FailedSamplingIsOneSentenceAndStatusOne) {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "collectors/macos/command_runner.h"
+#include "collectors/macos/linux_browsers.h"
 #include "collectors/macos/parsers.h"
 #include "collectors/macos/process_grouping.h"
 #include "platform/process.h"
@@ -358,6 +359,27 @@ TEST_F(CompatTools, ProcessListShowsEachProcessAsMacosWould) {
           << "process " << pid;
     }
   }
+}
+
+TEST_F(CompatTools, CommandLinesAndParentsAreTheProcessesOwn) {
+  Children children;
+  const std::string program = find_program("sleep").value();
+  // Chromium's renderers rewrite their whole command line into the first argument.
+  const pid_t renderer =
+      children.spawn(program, "/opt/google/chrome/chrome --type=renderer --lang=de", "600");
+  ASSERT_GT(renderer, 0);
+  const std::vector<CommandLine> lines =
+      read_command_lines(run("ps", {"-axo", "pid=,ppid=,user=,args="}));
+  auto line = std::find_if(lines.begin(), lines.end(),
+                           [&](const CommandLine& l) { return l.pid == renderer; });
+  ASSERT_NE(line, lines.end());
+  EXPECT_EQ(line->parent, ::getpid());
+  EXPECT_EQ(line->user, user_name(::geteuid()));
+  EXPECT_EQ(line->arguments, "/opt/google/chrome/chrome --type=renderer --lang=de 600");
+  const auto role = browser_role(line->arguments);
+  ASSERT_TRUE(role);
+  EXPECT_EQ(role->name, "Google Chrome");
+  EXPECT_TRUE(role->renderer);
 }
 
 TEST_F(CompatTools, CpuPercentIsRecentUseNotALifetimeAverage) {

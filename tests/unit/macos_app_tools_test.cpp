@@ -255,8 +255,8 @@ TEST_F(AppTools, WhatNothingHereCanDoFailsWithAReason) {
        "open: The file " + path("missing file") + " does not exist.\n"},
       {"osascript",
        {"-e", "tell application \"Terminal\" to quit"},
-       "osascript: execution error: only Safari, Firefox, Google Chrome and Microsoft Edge can be "
-       "asked to quit here\n"},
+       "osascript: execution error: only Safari, Firefox, Google Chrome, Microsoft Edge, "
+       "Chromium, Brave, Vivaldi, Opera and GNOME Web can be asked to quit here\n"},
       {"killall",
        {"orvane-no-such-program"},
        "killall: No matching processes belonging to you were found\n"},
@@ -416,6 +416,23 @@ TEST_F(AppTools, QuitAsksTheBrowsersMainProcessAndRunningFollowsIt) {
   EXPECT_EQ(children.end_signal(main), SIGTERM);
   EXPECT_TRUE(children.running(tab));
   EXPECT_EQ(is_running(), "false\n");
+}
+
+TEST_F(AppTools, BrowsersOnlyTheLinuxLayoutNamesAreFoundByTheirPrograms) {
+  auto running = [&](const std::string& name) {
+    return run_tool("osascript", {"-e", "application \"" + name + "\" is running"}).out;
+  };
+  if (running("Brave") != "false\n" || running("Vivaldi") != "false\n")
+    GTEST_SKIP() << "a Brave or Vivaldi of this user is running";
+  pid_t brave = children.start(program_named("brave"), "brave");
+  pid_t vivaldi = children.start(program_named("vivaldi"), "vivaldi");
+  EXPECT_EQ(running("Brave"), "true\n");
+  ToolRun quit = run_tool("osascript", {"-e", "tell application \"Brave\" to quit"});
+  EXPECT_EQ(quit.status, 0) << quit.err;
+  EXPECT_EQ(children.end_signal(brave), SIGTERM);
+  EXPECT_TRUE(children.running(vivaldi));
+  EXPECT_EQ(running("Brave"), "false\n");
+  EXPECT_EQ(running("Vivaldi"), "true\n");
 }
 
 TEST_F(AppTools, KillallOnlyEverSendsSigterm) {

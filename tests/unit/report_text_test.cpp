@@ -2,18 +2,36 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <optional>
+
 #include "evaluation_fixtures.h"
 #include "orvane_core/evaluate.h"
+#include "test_support.h"
 #include "util/utf8.h"
 
 namespace orvane {
 namespace {
 
+// The process's time zone for one test.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone) : env_(std::in_place, "TZ", zone) { tzset(); }
+  ~ScopedTimeZone() {
+    env_.reset();
+    tzset();
+  }
+
+ private:
+  std::optional<testing::ScopedEnv> env_;
+};
+
 TEST(ReportText, CalmReportWithOneApplication) {
+  ScopedTimeZone zone("UTC");
   SystemSnapshot snapshot = testing::calm_snapshot();
   snapshot.applications = {testing::application("Codex", 12.0f, 2 * testing::kGiB)};
   EXPECT_EQ(format_report_text(evaluate(snapshot)),
-            "Orvane Today (macOS, Unix 1700000000)\n"
+            "Orvane Today (macOS, 2023-11-14 22:13 UTC)\n"
             "\n"
             "System score: 96/100, healthy\n"
             "Focus time left: 6h 24m (green)\n"
@@ -38,6 +56,24 @@ TEST(ReportText, CalmReportWithOneApplication) {
             "Applications\n"
             "  Codex: 2.0 GB RAM, 12% CPU. Codex is shaping today's check-in.\n"
             "    No recommendation (+0 minutes), protected work\n");
+}
+
+TEST(ReportText, FirstLineNamesTheSystemAndTheLocalTime) {
+  ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");  // a rule, so no time zone files are needed
+  const TodayOrvane report = evaluate(testing::calm_snapshot());
+  const std::string text = format_report_text(report, "Linux");
+  EXPECT_TRUE(text.starts_with("Orvane Today (Linux, 2023-11-14 23:13 CET)\n\n")) << text;
+  struct Case {
+    const char* collected_at;
+    const char* shown;
+  };
+  for (const Case& c :
+       {Case{"Unix 0", "1970-01-01 01:00 CET"}, Case{"Unix 1751328000", "2025-07-01 02:00 CEST"},
+        Case{"Unix -5", "Unix -5"}, Case{"Unix 12x", "Unix 12x"},
+        Case{"Unix 99999999999999999999", "Unix 99999999999999999999"},
+        Case{"yesterday", "yesterday"}}) {
+    EXPECT_EQ(local_time_text(c.collected_at), c.shown) << c.collected_at;
+  }
 }
 
 TEST(ReportText, NamesTheMainReducerAndAnEmptyApplicationList) {

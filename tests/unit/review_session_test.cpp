@@ -170,6 +170,7 @@ TEST(ReviewSession, RecoveryCheckFromRecordedTools) {
   ScopedEnv tools_dir("ORVANE_TOOLS_DIR", tools.path().c_str());
   ScopedEnv path("PATH", (tools.path() + "/no-such-folder").c_str());
   ScopedEnv user("USER", "alex");
+  ScopedEnv layout("ORVANE_PLATFORM", "macos");  // the recorded outputs are a Mac's
   Session session;
   const json answer = session.ask("check_recovery");
   ASSERT_TRUE(answer.contains("ok")) << answer;

@@ -89,10 +89,10 @@ bool is_system_process(std::string_view lower_name, std::string_view lower_comma
   });
 }
 
-bool belongs_to_current_user(const ProcessInfo& process) {
+std::optional<std::string_view> environment_user() {
   const char* user = std::getenv("USER");
-  if (user == nullptr || describe_invalid_utf8(user)) return true;
-  return process.user == user;
+  if (user == nullptr || describe_invalid_utf8(user)) return std::nullopt;
+  return std::string_view(user);
 }
 
 }  // namespace
@@ -113,11 +113,17 @@ std::string normalize_application_name(std::string_view command) {
 
 std::vector<ApplicationSnapshot> collect_top_applications(const std::vector<ProcessInfo>& processes,
                                                           uint64_t memory_total_bytes) {
+  return collect_top_applications(processes, memory_total_bytes, environment_user());
+}
+
+std::vector<ApplicationSnapshot> collect_top_applications(const std::vector<ProcessInfo>& processes,
+                                                          uint64_t memory_total_bytes,
+                                                          std::optional<std::string_view> user) {
   std::vector<ApplicationSnapshot> groups;  // in order of first appearance, for determinism
   std::unordered_map<std::string, size_t> group_of;
   for (const auto& process : processes) {
     if (process.rss_bytes == 0) continue;
-    if (!belongs_to_current_user(process)) continue;
+    if (user && process.user != *user) continue;
     if (browser_name(process.command)) continue;  // browsers are reported on their own
     const std::string lower_command = to_lower_ascii(process.command);
     std::string name = normalize_application_name(process.command);

@@ -35,37 +35,46 @@ std::optional<std::string> browser_name(std::string_view command) {
   return std::nullopt;
 }
 
+void add_browser_process(std::vector<BrowserSnapshot>& browsers, std::string_view name,
+                         const ProcessInfo& process, bool renderer) {
+  auto found = std::find_if(browsers.begin(), browsers.end(),
+                            [&](const BrowserSnapshot& b) { return b.name == name; });
+  if (found == browsers.end()) {
+    BrowserSnapshot fresh;
+    fresh.name = std::string(name);
+    browsers.push_back(std::move(fresh));
+    found = browsers.end() - 1;
+  }
+  BrowserSnapshot& browser = *found;
+  browser.memory_bytes = saturating_add(browser.memory_bytes, process.rss_bytes);
+  browser.cpu_percent += process.cpu_percent;
+  browser.process_count = saturating_add(browser.process_count, uint32_t{1});
+  if (process.elapsed_seconds) {
+    browser.oldest_process_seconds =
+        std::max(browser.oldest_process_seconds.value_or(0), *process.elapsed_seconds);
+  }
+  if (renderer) {
+    browser.renderer_count = saturating_add(browser.renderer_count, uint32_t{1});
+    browser.renderer_memory_bytes =
+        saturating_add(browser.renderer_memory_bytes, process.rss_bytes);
+    browser.largest_renderer_bytes = std::max(browser.largest_renderer_bytes, process.rss_bytes);
+  }
+}
+
+void sort_browsers(std::vector<BrowserSnapshot>& browsers) {
+  std::stable_sort(browsers.begin(), browsers.end(),
+                   [](const auto& a, const auto& b) { return a.memory_bytes > b.memory_bytes; });
+}
+
 BrowserHealthSnapshot collect_browser_health(const std::vector<ProcessInfo>& processes) {
-  BrowserHealthSnapshot health;
-  auto& browsers = health.browsers;  // in order of first appearance until sorted
+  BrowserHealthSnapshot health;  // browsers in order of first appearance until sorted
   for (const auto& process : processes) {
     auto name = browser_name(process.command);
     if (!name) continue;
-    auto found = std::find_if(browsers.begin(), browsers.end(),
-                              [&](const BrowserSnapshot& b) { return b.name == *name; });
-    if (found == browsers.end()) {
-      BrowserSnapshot fresh;
-      fresh.name = std::move(*name);
-      browsers.push_back(std::move(fresh));
-      found = browsers.end() - 1;
-    }
-    BrowserSnapshot& browser = *found;
-    browser.memory_bytes = saturating_add(browser.memory_bytes, process.rss_bytes);
-    browser.cpu_percent += process.cpu_percent;
-    browser.process_count = saturating_add(browser.process_count, uint32_t{1});
-    if (process.elapsed_seconds) {
-      browser.oldest_process_seconds =
-          std::max(browser.oldest_process_seconds.value_or(0), *process.elapsed_seconds);
-    }
-    if (is_renderer(to_lower_ascii(process.command))) {
-      browser.renderer_count = saturating_add(browser.renderer_count, uint32_t{1});
-      browser.renderer_memory_bytes =
-          saturating_add(browser.renderer_memory_bytes, process.rss_bytes);
-      browser.largest_renderer_bytes = std::max(browser.largest_renderer_bytes, process.rss_bytes);
-    }
+    add_browser_process(health.browsers, *name, process,
+                        is_renderer(to_lower_ascii(process.command)));
   }
-  std::stable_sort(browsers.begin(), browsers.end(),
-                   [](const auto& a, const auto& b) { return a.memory_bytes > b.memory_bytes; });
+  sort_browsers(health.browsers);
   return health;
 }
 

@@ -3,8 +3,10 @@
 #include <chrono>
 
 #include "collectors/macos/command_runner.h"
+#include "collectors/macos/linux_browsers.h"
 #include "collectors/macos/parsers.h"
 #include "collectors/macos/process_grouping.h"
+#include "platform/account_name.h"
 #include "platform/own_processes.h"
 #include "util/saturating.h"
 
@@ -24,6 +26,16 @@ Result<std::string> unix_time_text() {
 
 Result<SystemSnapshot> collect_system_snapshot(const ToolRunner& run_tool,
                                                const std::set<int>& own_processes) {
+  const platform::Layout layout = platform::layout();
+  return collect_system_snapshot(
+      run_tool, own_processes, layout,
+      layout == platform::Layout::kLinux ? platform::account_name() : std::string());
+}
+
+Result<SystemSnapshot> collect_system_snapshot(const ToolRunner& run_tool,
+                                               const std::set<int>& own_processes,
+                                               platform::Layout layout,
+                                               const std::string& account) {
   SystemSnapshot snapshot;
 
   auto top = run_tool("top", {"-l", "2", "-s", "1", "-n", "0"});
@@ -78,10 +90,28 @@ Result<SystemSnapshot> collect_system_snapshot(const ToolRunner& run_tool,
   std::erase_if(processes, [&](const ProcessInfo& process) {
     return process.pid > 0 && own_processes.contains(process.pid);
   });
-  snapshot.applications = collect_top_applications(processes, snapshot.memory_total_bytes);
-  snapshot.browser_health = collect_browser_health(processes);
-  snapshot.renderer_health = summarize_renderer_health(snapshot.browser_health);
   snapshot.window_server = find_window_server(processes);
+  if (layout == platform::Layout::kLinux) {
+    auto command_lines = run_tool("ps", {"-axo", "pid=,ppid=,user=,args="});
+    if (!command_lines) return Failure{command_lines.error()};
+    std::vector<CommandLine> lines = read_command_lines(command_lines.value());
+    // Only the user's own processes are theirs to act on; another account's browser is not.
+    std::erase_if(lines, [&](const CommandLine& line) {
+      return line.user != account || (line.pid > 0 && own_processes.contains(line.pid));
+    });
+    std::erase_if(processes, [&](const ProcessInfo& process) { return process.user != account; });
+    LinuxBrowsers browsers = collect_linux_browsers(processes, lines);
+    std::erase_if(processes, [&](const ProcessInfo& process) {
+      return browsers.browser_pids.contains(process.pid);
+    });
+    snapshot.applications =
+        collect_top_applications(processes, snapshot.memory_total_bytes, account);
+    snapshot.browser_health = std::move(browsers.health);
+  } else {
+    snapshot.applications = collect_top_applications(processes, snapshot.memory_total_bytes);
+    snapshot.browser_health = collect_browser_health(processes);
+  }
+  snapshot.renderer_health = summarize_renderer_health(snapshot.browser_health);
 
   auto collected_at = unix_time_text();
   if (!collected_at) return Failure{collected_at.error()};
