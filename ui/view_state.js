@@ -37,7 +37,10 @@ let disclosuresOpened = false;
 
 // Lets the app read the state, and takes the state of the last window: its view becomes the page's.
 export function installViewState(root) {
-  Object.defineProperty(window, Symbol.for("orvane.viewState"), { value: () => currentState(root) });
+  const key = Symbol.for("orvane.viewState");
+  if (!Object.prototype.hasOwnProperty.call(window, key)) {
+    Object.defineProperty(window, key, { value: () => currentState(root) });
+  }
   pending = restoredState();
   if (pending) pageState.view = pending.view;
   // Once the user moves, their place wins over the old one.
