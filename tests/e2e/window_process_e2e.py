@@ -5,7 +5,6 @@ window process that crashes leaves the tray process running.
 Run inside dbus-run-session with ORVANE_BINARY and ORVANE_FIXTURES set; a StatusNotifierWatcher
 (sni_watcher.py) is the tray host, so closing the window hides it."""
 
-import hashlib
 import os
 import signal
 import subprocess
@@ -63,6 +62,16 @@ def window_process(pid):
     return None
 
 
+def difference(one, other):
+    """The share of pixels that differ between two pictures of the same size (1 when the sizes
+    differ or a picture is missing)."""
+    if not one or not other or len(one) != len(other):
+        return 1.0
+    pixels = len(one) // 3
+    same = sum(1 for i in range(0, len(one), 3) if one[i:i + 3] == other[i:i + 3])
+    return 1.0 - same / pixels
+
+
 def maps_web_engine(pid):
     with open(f"/proc/{pid}/maps") as maps:
         return any(name in line for line in maps for name in WEB_ENGINE)
@@ -105,13 +114,16 @@ class WindowProcess(unittest.TestCase):
         return window
 
     def top_strip(self, window):
-        """A digest of the pixels the window shows."""
+        """The pixels the window shows, as RGB bytes; None while it is not shown."""
+        shape = window and window_size(self.env, window)
+        if not shape:
+            return None
         x, y = window_position(self.env, window)
-        width, height = window_size(self.env, window)
+        width, height = shape
         done = subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}",
                                "-depth", "8", "rgb:-"], env=self.env, capture_output=True,
                               timeout=30)
-        return hashlib.sha256(done.stdout).hexdigest() if done.stdout else None
+        return done.stdout or None
 
     def settled_strip(self, window):
         """The top strip once it stops changing (the page draws its report, then its history)."""
@@ -165,7 +177,8 @@ class WindowProcess(unittest.TestCase):
         xdotool(self.env, "mousemove", str(x + 300), str(y + 400))
         xdotool(self.env, "click", "--repeat", "4", "5")
         scrolled = self.settled_strip(window)
-        self.assertNotEqual(scrolled, top, "the wheel did not scroll the page")
+        moved = difference(scrolled, top)
+        self.assertGreater(moved, 0.2, "the wheel did not scroll the page")
 
         # Ctrl+W hides it; after the linger time its process ends, the tray process stays.
         xdotool(self.env, "windowfocus", "--sync", window)
@@ -181,8 +194,15 @@ class WindowProcess(unittest.TestCase):
         second = window_process(orvane.pid)
         self.assertTrue(second)
         self.assertNotEqual(second, first)
-        self.assertTrue(wait_for(lambda: self.top_strip(window) == scrolled, timeout=60),
-                        "the new window does not show the page where it was left")
+        # Its texts and chart may have changed with the fresh report; its place has not: it looks
+        # far more like the page as it was left than like the page at the top.
+        def as_left():
+            now = self.top_strip(visible_window(self.env, "Orvane"))
+            return difference(now, scrolled) < min(difference(now, top), moved) / 3
+
+        self.assertTrue(wait_for(as_left, timeout=60, interval=1.0),
+                        "the new window does not show the page where it was left; app: " +
+                        ("running" if orvane.poll() is None else orvane.stderr.read()[-2000:]))
 
     def test_crashed_window_leaves_the_tray_process_running(self):
         orvane = self.start_orvane("--show", "quick")
