@@ -6,7 +6,8 @@ Usage: bench/window_process.py BUILD_DIR COMPAT_BIN [ROUNDS]
 In one private X display and session bus, with a StatusNotifierWatcher as the tray host (so the
 app starts hidden, as the login item starts it):
 1. whole-tree PSS 60 s after a hidden start of BUILD_DIR/orvane, and again 60 s after a window
-   (asked for by a second start) was hidden for 30 s, the default time after which its process ends;
+   (asked for by a second start) was hidden for 30 s (ORVANE_WINDOW_LINGER_SECONDS=30), after
+   which its process ends;
 2. ROUNDS times each, bench/window_probe cold (`--show today` from launch) and warm (a second start
    while the tray process runs): the time until the page has drawn Today with its first report.
 Prints the figures and the warm/cold ratio (goal: PSS at most 60 MiB each, ratio at most 0.8)."""
@@ -56,7 +57,8 @@ def main():
     display = Display("1600x1000x24")
     env = dict(os.environ, DISPLAY=display.name, ORVANE_TOOLS_DIR=compat, NO_AT_BRIDGE="1",
                ORVANE_WINDOW_PROGRAM=os.path.join(build, "orvane-window"),
-               ORVANE_SECOND_START=os.path.join(build, "orvane"))
+               ORVANE_SECOND_START=os.path.join(build, "orvane"),
+               ORVANE_WINDOW_LINGER_SECONDS="30")
     watcher = subprocess.Popen([sys.executable, os.path.join(HERE, "..", "tests", "e2e",
                                                              "sni_watcher.py")],
                                stdout=subprocess.PIPE, text=True, env=env)

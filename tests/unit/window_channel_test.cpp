@@ -106,7 +106,7 @@ TEST(WindowChannel, CommandsAreAnsweredWithTheirIdOrRefused) {
 TEST(WindowProgram, LingerSettingFallsBackToTheDefault) {
   EXPECT_EQ(window_linger(nullptr), kDefaultWindowLinger);
   EXPECT_EQ(window_linger("2"), std::chrono::seconds(2));
-  EXPECT_EQ(window_linger("0"), std::chrono::seconds(0));
+  EXPECT_EQ(window_linger("30"), std::chrono::seconds(30));
   for (const char* bad : {"", "-1", "2s", " 2", "86401", "99999999999999"}) {
     EXPECT_EQ(window_linger(bad), kDefaultWindowLinger) << bad;
   }

@@ -24,7 +24,7 @@ struct ShellOptions {
   // empty.
   std::string platform_facts;
   // How long a hidden window's process lives on before it is ended; zero or less keeps it.
-  std::chrono::milliseconds window_linger{30'000};
+  std::chrono::milliseconds window_linger{0};
   // Observers for measuring start-up; both run on the main thread.
   std::function<void()> on_page_loaded;
   std::function<void(std::string_view command)> on_command_answered;

@@ -27,7 +27,7 @@ struct WindowHostOptions {
   // The JSON object the page reads at start (platform_facts_json).
   std::string platform_facts;
   // How long a hidden window lives on; zero or less keeps it.
-  std::chrono::milliseconds linger{30'000};
+  std::chrono::milliseconds linger{0};
   std::function<void()> on_page_loaded;
   std::function<void(std::string_view command)> on_command_answered;
 };
