@@ -1,6 +1,7 @@
 #include "shell/gtk/gtk_desktop.h"
 
 #include <glib-unix.h>
+#include <pthread.h>
 #include <signal.h>
 
 #include <array>
@@ -85,6 +86,14 @@ std::optional<int> run_desktop(ShowAtStart show, const ShellOptions& options) {
   // A driven app runs on its own, beside any the user has open.
   if (!options.automation && !instance.claim(show)) return 0;
 
+  // An end asked for while the app starts waits until the handlers below stand, so it is as
+  // clean as any other (and the marker does not call it a crash).
+  sigset_t ending_signals;
+  sigset_t signals_before;
+  sigemptyset(&ending_signals);
+  for (int each : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&ending_signals, each);
+  pthread_sigmask(SIG_BLOCK, &ending_signals, &signals_before);
+
   // From here on this process is the desktop app, and says once if the last one was killed.
   RunMarker marker(platform::runtime_folder());
   std::string_view notice;
@@ -99,6 +108,8 @@ std::optional<int> run_desktop(ShowAtStart show, const ShellOptions& options) {
   GtkShell shell(with_facts);
   running = &shell;
   EndOnSignals signals(shell);
+  // Threads started from here on (the pool) take the unblocked set.
+  pthread_sigmask(SIG_SETMASK, &signals_before, nullptr);
   DisplayLossEndsCleanly display_loss(marker.folder_descriptor(), kRunMarkerName);
 
   // The pool ends first (below), finishing its units while everything they use still stands.
