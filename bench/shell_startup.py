@@ -28,7 +28,9 @@ def main():
         sys.exit(__doc__)
     build, page, compat = (os.path.abspath(a) for a in sys.argv[1:4])
     rounds = int(sys.argv[4]) if len(sys.argv) == 5 else 5
-    env = dict(os.environ, ORVANE_TOOLS_DIR=compat, NO_AT_BRIDGE="1")
+    # The probe is built under bench/; its window program sits at the build's top.
+    env = dict(os.environ, ORVANE_TOOLS_DIR=compat, NO_AT_BRIDGE="1",
+               ORVANE_WINDOW_PROGRAM=os.path.join(build, "orvane-window"))
     bare = [os.path.join(build, "bench", "bare_webview"), page]
     orvane = [os.path.join(build, "bench", "orvane_startup_probe")]
     results = {"bare": [], "orvane": []}

@@ -21,6 +21,7 @@ import {
 import { todayClickHandlers, renderToday } from "./today_view.js";
 import { chooseHistoryRange, historyKeyHandler, historyPointerHandler, historyState, loadHistory } from "./history_chart.js";
 import { applyView } from "./render.js";
+import { installViewState, restoreViewState } from "./view_state.js";
 import {
   loadSettings,
   noteSettingsInput,
@@ -37,10 +38,12 @@ const UNDRAWABLE_REPORT = "Orvane could not show the latest report.";
 
 const root = document.getElementById("app");
 if (!root) throw new Error("Orvane root element is missing.");
+installViewState(root);
 
 function renderCurrentView() {
   if (pageState.view === "settings") {
     applyView(root, settingsViewHtml());
+    restoreViewState(root);
     return;
   }
   if (!pageState.report) return;
@@ -49,6 +52,7 @@ function renderCurrentView() {
   try {
     if (pageState.view === "today") renderToday(root, pageState.report);
     else renderQuick(root, pageState.report);
+    restoreViewState(root);
   } catch (error) {
     // Whatever the report held, the page never stays on a half-drawn or loading screen.
     console.warn(error);

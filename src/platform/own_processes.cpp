@@ -43,9 +43,13 @@ std::optional<ProcessEntry> read_stat(int pid) {
 
 std::set<int> own_process_ids(std::span<const ProcessEntry> processes,
                               const std::string& own_name) {
+  // The app's window runs in a program of its own, named after the app.
+  const std::string window_name = own_name + "-window";
   std::set<int> own;
   for (const ProcessEntry& process : processes) {
-    if (!own_name.empty() && process.name == own_name) own.insert(process.pid);
+    if (!own_name.empty() && (process.name == own_name || process.name == window_name)) {
+      own.insert(process.pid);
+    }
   }
   std::set<int> helpers;
   for (const ProcessEntry& process : processes) {

@@ -14,7 +14,8 @@ struct ProcessEntry {
   std::string name;  // the kernel's short name of the program (at most 15 bytes on Linux)
 };
 
-// The ids of the processes named `own_name` and of the web engine helpers they started
+// The ids of the processes named `own_name` or `own_name`-window (the app's window program) and
+// of the web engine helpers they started
 // ("WebKit…" or "WPE…" processes whose parent is one of them). Other children, such as an
 // application a care action reopened, stay the user's.
 std::set<int> own_process_ids(std::span<const ProcessEntry> processes, const std::string& own_name);

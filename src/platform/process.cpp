@@ -88,6 +88,18 @@ class SpawnSetup {
     if (ok()) check(platform::add_close_other_descriptors(&actions_));
   }
 
+  // Standard input from /dev/null, standard output and error as ours, `channel` as the child's
+  // kChildChannelDescriptor, nothing else.
+  void set_channel(int channel) {
+    if (!ok()) return;
+    check(::posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0));
+    if (ok())
+      check(::posix_spawn_file_actions_adddup2(&actions_, channel, kChildChannelDescriptor));
+    if (ok()) {
+      check(platform::add_close_descriptors_above(&actions_, kChildChannelDescriptor));
+    }
+  }
+
   // The child starts with no blocked signal and every signal at its default action, whatever
   // the calling thread blocks or the program ignores.
   void reset_signals() {
@@ -366,6 +378,30 @@ Result<ProcessOutput> run_process(const std::string& program,
   output.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   output.succeeded = output.exit_status == 0 && !output.output_over_limit && !output.timed_out;
   return output;
+}
+
+Result<int> start_with_channel(const std::string& path, const std::vector<std::string>& arguments,
+                               int channel) {
+  // dup2 onto itself would leave the descriptor close-on-exec; move it out of the way first.
+  Descriptor moved(channel == kChildChannelDescriptor
+                       ? ::fcntl(channel, F_DUPFD_CLOEXEC, kChildChannelDescriptor + 1)
+                       : -1);
+  if (channel == kChildChannelDescriptor) {
+    if (moved.get() < 0) return Failure{describe_errno(errno)};
+    channel = moved.get();
+  }
+  SpawnSetup setup;
+  setup.set_channel(channel);
+  setup.reset_signals();
+  if (!setup.ok()) return Failure{describe_errno(setup.error())};
+  std::vector<char*> argv{const_cast<char*>(path.c_str())};
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawn_error =
+      ::posix_spawn(&pid, path.c_str(), setup.actions(), setup.attributes(), argv.data(), environ);
+  if (spawn_error != 0) return Failure{describe_errno(spawn_error)};
+  return static_cast<int>(pid);
 }
 
 void raise_open_file_limit() {

@@ -47,6 +47,16 @@ Result<ProcessOutput> run_process(const std::string& program,
                                   const std::string& input_path = "/dev/null",
                                   std::optional<std::chrono::milliseconds> time_limit = {});
 
+// The descriptor number a child started by start_with_channel finds its channel at.
+inline constexpr int kChildChannelDescriptor = 3;
+
+// Starts `path` (a full path) directly with `arguments`, standard input from /dev/null, standard
+// output and error shared with this process, a clean signal mask and default signal dispositions,
+// and `channel` as its descriptor kChildChannelDescriptor; nothing else of ours is inherited. Does
+// not wait: the caller reaps the child. The child's process id, or why it could not start.
+Result<int> start_with_channel(const std::string& path, const std::vector<std::string>& arguments,
+                               int channel);
+
 // Raises this process's soft limit of open files to its hard limit, so that a deep walk or many
 // open folders never run short, and remembers the soft limit it had: every child that
 // run_process starts from then on gets that soft limit back, since tools may rely on it (a

@@ -26,6 +26,9 @@ int open_cloexec_pipe(int fds[2]);
 // of ours leaks into it whoever opened it without close-on-exec. 0 or the errno value.
 int add_close_other_descriptors(posix_spawn_file_actions_t* actions);
 
+// The same for every descriptor above `last_kept`.
+int add_close_descriptors_above(posix_spawn_file_actions_t* actions, int last_kept);
+
 // A close-on-exec descriptor that becomes readable when the child `pid` exits, or -1 where the
 // system has none (the caller then looks for the exit on a short poll interval).
 int open_exit_notice(pid_t pid);

@@ -46,6 +46,9 @@ class AppWindow {
   virtual std::optional<ScreenArea> frame() = 0;
   // Moves the frame's top left corner to (x, y).
   virtual Status move(int x, int y) = 0;
+  // Moves the Quick check-in's frame beside a status item at `anchor`, inside the work area. By
+  // default from the steps above; a window drawn by another process has that process place it.
+  virtual Status place_quick_checkin_beside(const ScreenArea& anchor);
 };
 
 class StatusItem {

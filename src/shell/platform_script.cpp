@@ -33,4 +33,14 @@ std::string platform_script(const std::string& facts_json) {
          "})();\n";
 }
 
+std::string restored_view_script(const std::string& state_json) {
+  auto state = nlohmann::json::parse(state_json, nullptr, false);
+  if (state.is_discarded()) state = nullptr;
+  return "Object.defineProperty(window, Symbol.for(\"orvane.restoredView\"), {\n"
+         "  value: Object.freeze(" +
+         state.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) +
+         "),\n"
+         "});\n";
+}
+
 }  // namespace orvane

@@ -23,4 +23,9 @@ std::string platform_facts_json(const std::optional<std::string>& given_name,
 // script runs.
 std::string platform_script(const std::string& facts_json);
 
+// Defines window[Symbol.for("orvane.restoredView")], the view state the last window's page handed
+// over, before the page's own script runs. `state_json` is any JSON text; it is re-encoded here
+// (ASCII only) so it reaches the page as data.
+std::string restored_view_script(const std::string& state_json);
+
 }  // namespace orvane

@@ -85,16 +85,20 @@ ScreenArea place_beside(const ScreenArea& anchor, int width, int height, const S
   return keep_inside(beside, area);
 }
 
+Status AppWindow::place_quick_checkin_beside(const ScreenArea& anchor) {
+  const std::optional<ScreenArea> area = work_area();
+  if (!area) return Done{};  // nowhere known to place it: the window system does
+  const FrameExtents frame = frame_extents().value_or(kAssumedFrame);
+  const WindowSize size = fit_to_area(kQuickCheckinSize, content_area(*area, frame));
+  const ScreenArea placed = place_beside(anchor, size.width + frame.left + frame.right,
+                                         size.height + frame.top + frame.bottom, *area);
+  return move(placed.x, placed.y);
+}
+
 void show_quick_checkin_beside(Desktop& desktop, const ScreenArea& anchor) {
   AppWindow* window = desktop.find_window(kMainWindowLabel);
   if (window == nullptr) return;
-  if (const std::optional<ScreenArea> area = window->work_area(); area) {
-    const FrameExtents frame = window->frame_extents().value_or(kAssumedFrame);
-    const WindowSize size = fit_to_area(kQuickCheckinSize, content_area(*area, frame));
-    const ScreenArea placed = place_beside(anchor, size.width + frame.left + frame.right,
-                                           size.height + frame.top + frame.bottom, *area);
-    (void)window->move(placed.x, placed.y);  // best effort, like every window step
-  }
+  (void)window->place_quick_checkin_beside(anchor);  // best effort, like every window step
   show_quick_checkin(desktop);
 }
 

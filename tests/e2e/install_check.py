@@ -33,6 +33,8 @@ class Install(unittest.TestCase):
         self.assertEqual(os.listdir(self.path("bin")), ["orvane"])
         tools = set(os.listdir(self.path("libexec", "orvane", "compat", "bin")))
         self.assertTrue({"top", "sysctl", "vm_stat", "df", "iostat", "ps"} <= tools, tools)
+        # The window program, which `orvane` finds relative to itself.
+        self.assertTrue(os.access(self.path("libexec", "orvane", "orvane-window"), os.X_OK))
 
     def test_desktop_entry_and_icon(self):
         with open(self.path("share", "applications", "orvane.desktop")) as entry:

@@ -61,6 +61,7 @@ class Package(unittest.TestCase):
         expected = [
             ("bin", "orvane"),
             ("libexec", "orvane", "compat", "bin", "ps"),
+            ("libexec", "orvane", "orvane-window"),
             ("share", "applications", "orvane.desktop"),
             ("share", "metainfo", "org.orvane.Orvane.metainfo.xml"),
             ("share", "icons", "hicolor", "scalable", "apps", "orvane.svg"),

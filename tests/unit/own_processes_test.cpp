@@ -22,8 +22,10 @@ TEST(OwnProcesses, TheAppAndTheWebHelpersItStarted) {
       {300, 50, "orvane"},            // `orvane report` from a terminal
       {301, 300, "ps"},
       {400, 1, "WebKitWebProces"},  // left behind by an app that ended
+      {500, 100, "orvane-window"},  // the app's window, in its own process
+      {501, 500, "WebKitWebProces"},
   };
-  EXPECT_EQ(own_process_ids(table, "orvane"), (std::set<int>{100, 101, 102, 104, 300}));
+  EXPECT_EQ(own_process_ids(table, "orvane"), (std::set<int>{100, 101, 102, 104, 300, 500, 501}));
   EXPECT_TRUE(own_process_ids(table, "").empty());
 }
 

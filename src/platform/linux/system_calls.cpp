@@ -43,6 +43,10 @@ int add_close_other_descriptors(posix_spawn_file_actions_t* actions) {
   return ::posix_spawn_file_actions_addclosefrom_np(actions, STDERR_FILENO + 1);
 }
 
+int add_close_descriptors_above(posix_spawn_file_actions_t* actions, int last_kept) {
+  return ::posix_spawn_file_actions_addclosefrom_np(actions, last_kept + 1);
+}
+
 int open_exit_notice(pid_t pid) {
 #if defined(SYS_pidfd_open)
   // Linux 5.3 and later; older kernels answer ENOSYS.

@@ -86,4 +86,10 @@ inline constexpr std::string_view kBridgeScript = R"js((() => {
 // Runs inside the page to deliver one event; the name arrives as an argument, never as text.
 inline constexpr const char* kEmitEventFunction = "window[Symbol.for('orvane.emit')](name);";
 
+// Runs inside the page to read its view state, as JSON text (see view_state.js); "null" when the
+// page does not say.
+inline constexpr const char* kViewStateFunction =
+    "const read = window[Symbol.for('orvane.viewState')];"
+    "return typeof read === 'function' ? JSON.stringify(read()) : 'null';";
+
 }  // namespace orvane::gtk

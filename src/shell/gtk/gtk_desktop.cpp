@@ -1,9 +1,11 @@
 #include "shell/gtk/gtk_desktop.h"
 
 #include <glib-unix.h>
+#include <pthread.h>
 #include <signal.h>
 
 #include <array>
+#include <cstdlib>
 #include <iostream>
 
 #include "history/background_sampler.h"
@@ -11,7 +13,6 @@
 #include "platform/user_folders.h"
 #include "shell/command_registry.h"
 #include "shell/embedded_files.h"
-#include "shell/gtk/color_scheme_follower.h"
 #include "shell/gtk/display_loss.h"
 #include "shell/gtk/native_score.h"
 #include "shell/gtk/notifications.h"
@@ -21,6 +22,7 @@
 #include "shell/platform_script.h"
 #include "shell/run_marker.h"
 #include "shell/window_control.h"
+#include "shell/window_program.h"
 #include "today/read_today_orvane.h"
 #include "util/ending.h"
 #include "util/worker_pool.h"
@@ -70,14 +72,9 @@ class EndOnSignals {
 }  // namespace
 
 std::optional<int> run_desktop(ShowAtStart show, const ShellOptions& options) {
-  // Set before the toolkit starts any thread. Without the DMA-BUF renderer (and with compositing
-  // off, in the view's settings) the page looks the same and costs far less memory. A value the
-  // caller set stands.
-  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
   if (!gtk_init_check(nullptr, nullptr)) return std::nullopt;
   g_set_prgname("orvane");
   g_set_application_name("Orvane");
-  ColorSchemeFollower color_scheme;
 
   // Requests of later starts arrive on the main loop, so only once the shell below runs it.
   GtkShell* running = nullptr;
@@ -89,6 +86,14 @@ std::optional<int> run_desktop(ShowAtStart show, const ShellOptions& options) {
   // A driven app runs on its own, beside any the user has open.
   if (!options.automation && !instance.claim(show)) return 0;
 
+  // An end asked for while the app starts waits until the handlers below stand, so it is as
+  // clean as any other (and the marker does not call it a crash).
+  sigset_t ending_signals;
+  sigset_t signals_before;
+  sigemptyset(&ending_signals);
+  for (int each : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&ending_signals, each);
+  pthread_sigmask(SIG_BLOCK, &ending_signals, &signals_before);
+
   // From here on this process is the desktop app, and says once if the last one was killed.
   RunMarker marker(platform::runtime_folder());
   std::string_view notice;
@@ -97,11 +102,14 @@ std::optional<int> run_desktop(ShowAtStart show, const ShellOptions& options) {
     std::cerr << notice << "\n" << std::flush;
   }
   ShellOptions with_facts = options;
+  with_facts.window_linger = window_linger(std::getenv("ORVANE_WINDOW_LINGER_SECONDS"));
   with_facts.platform_facts =
       platform_facts_json(platform::given_name(), platform::words(), notice);
   GtkShell shell(with_facts);
   running = &shell;
   EndOnSignals signals(shell);
+  // Threads started from here on (the pool) take the unblocked set.
+  pthread_sigmask(SIG_SETMASK, &signals_before, nullptr);
   DisplayLossEndsCleanly display_loss(marker.folder_descriptor(), kRunMarkerName);
 
   // The pool ends first (below), finishing its units while everything they use still stands.

@@ -63,11 +63,7 @@ class BusDesk final : public NoticeDesk {
     g_object_unref(cancellable_);
   }
 
-  bool window_focused() override {
-    GtkWindow* window = shell_.gtk_window();
-    return window != nullptr && gtk_widget_get_visible(GTK_WIDGET(window)) &&
-           gtk_window_is_active(window);
-  }
+  bool window_focused() override { return shell_.window_focused(); }
 
   void deliver(const Notice& notice, DeliveryDone done) override {
     if (!bus_failure_.empty()) {

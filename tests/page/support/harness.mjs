@@ -73,6 +73,12 @@ export async function openPage(suite, options = {}) {
       });
     }, options.platform);
   }
+  // The view state the last window's page handed over, as the window process defines it.
+  if (options.restoredView !== undefined) {
+    await page.addInitScript((state) => {
+      Object.defineProperty(window, Symbol.for("orvane.restoredView"), { value: Object.freeze(state) });
+    }, options.restoredView);
+  }
   if (options.storage) {
     await page.addInitScript((entries) => {
       if (sessionStorage.getItem("orvane-test-storage-set")) return;
