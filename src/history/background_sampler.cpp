@@ -54,13 +54,13 @@ void BackgroundSampler::start() {
             // The settings and the power supply are read here, off the caller's thread.
             const int64_t now = seconds_now();
             const bool due =
-                forced ||
-                (shared->sample_seconds
-                     ? background_sample_due_after(now, shared->history.last_report_at(),
-                                                   *shared->sample_seconds / 2, shared->read_power())
-                     : background_sample_due(now, shared->history.last_report_at(),
-                                             shared->settings.load().sample_minutes,
-                                             shared->read_power()));
+                forced || (shared->sample_seconds
+                               ? background_sample_due_after(now, shared->history.last_report_at(),
+                                                             *shared->sample_seconds / 2,
+                                                             shared->read_power())
+                               : background_sample_due(now, shared->history.last_report_at(),
+                                                       shared->settings.load().sample_minutes,
+                                                       shared->read_power()));
             if (due) {
               auto report = shared->sample();
               if (report) (void)shared->history.record_and_wait(report.value());
