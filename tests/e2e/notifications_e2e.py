@@ -42,6 +42,11 @@ class StrainedMachine(Machine):
         self.write_tool("sysctl", f"if [ \"$1\" = -n ]; then /bin/cat '{FIXTURES}/sysctl_memsize.txt'; "
                                   f"else /bin/cat '{STRAINED}/sysctl_swapusage.txt'; fi\n")
 
+    def environment(self, display):
+        # Recorded on a Mac: its process list is read as the macos layout reads one (the linux
+        # layout asks ps for command lines the recordings do not hold).
+        return dict(super().environment(display), ORVANE_PLATFORM="macos")
+
     def write_tool(self, name, body):
         path = os.path.join(self.tools, name)
         with open(path, "w") as script:
