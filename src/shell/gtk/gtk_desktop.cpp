@@ -72,7 +72,22 @@ class EndOnSignals {
 }  // namespace
 
 std::optional<int> run_desktop(ShowAtStart show, const ShellOptions& options) {
-  if (!gtk_init_check(nullptr, nullptr)) return std::nullopt;
+  // An end asked for while the app starts waits until the handlers below stand, so it is as
+  // clean as any other (and the marker does not call it a crash). Blocked before the toolkit and
+  // the bus start their threads, which keep the set: only this thread takes the signals then.
+  sigset_t ending_signals;
+  sigset_t signals_before;
+  sigemptyset(&ending_signals);
+  for (int each : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&ending_signals, each);
+  pthread_sigmask(SIG_BLOCK, &ending_signals, &signals_before);
+  const auto unblock = [&signals_before] {
+    pthread_sigmask(SIG_SETMASK, &signals_before, nullptr);
+  };
+
+  if (!gtk_init_check(nullptr, nullptr)) {
+    unblock();
+    return std::nullopt;
+  }
   g_set_prgname("orvane");
   g_set_application_name("Orvane");
 
@@ -84,15 +99,10 @@ std::optional<int> run_desktop(ShowAtStart show, const ShellOptions& options) {
     if (request == ShowAtStart::kQuickCheckin) show_quick_checkin(*running);
   });
   // A driven app runs on its own, beside any the user has open.
-  if (!options.automation && !instance.claim(show)) return 0;
-
-  // An end asked for while the app starts waits until the handlers below stand, so it is as
-  // clean as any other (and the marker does not call it a crash).
-  sigset_t ending_signals;
-  sigset_t signals_before;
-  sigemptyset(&ending_signals);
-  for (int each : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&ending_signals, each);
-  pthread_sigmask(SIG_BLOCK, &ending_signals, &signals_before);
+  if (!options.automation && !instance.claim(show)) {
+    unblock();
+    return 0;
+  }
 
   // From here on this process is the desktop app, and says once if the last one was killed.
   RunMarker marker(platform::runtime_folder());
@@ -109,7 +119,7 @@ std::optional<int> run_desktop(ShowAtStart show, const ShellOptions& options) {
   running = &shell;
   EndOnSignals signals(shell);
   // Threads started from here on (the pool) take the unblocked set.
-  pthread_sigmask(SIG_SETMASK, &signals_before, nullptr);
+  unblock();
   DisplayLossEndsCleanly display_loss(marker.folder_descriptor(), kRunMarkerName);
 
   // The pool ends first (below), finishing its units while everything they use still stands.
@@ -129,12 +139,13 @@ std::optional<int> run_desktop(ShowAtStart show, const ShellOptions& options) {
     NativeScore native_score(sampler);
     ResumeWatcher resume([&native_score] { native_score.sample_now(); });
     status = run_desktop_app(shell, dispatcher, status_image_png(), show, std::cerr);
-    // The app was asked to end (or could not start, and said why): not a crash.
-    marker.end_cleanly();
+    // Runs and moves on the pool finish the item they are on and leave the rest.
+    begin_ending();
   }
-  // Runs and moves on the pool finish the item they are on and leave the rest.
-  begin_ending();
   pool.reset();
+  // The app was asked to end (or could not start, and said why) and its work is finished: not a
+  // crash. Killed before this point, the next start says so.
+  marker.end_cleanly();
   return status;
 }
 

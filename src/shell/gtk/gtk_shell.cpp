@@ -3,6 +3,7 @@
 #include <string>
 #include <thread>
 
+#include "shell/gtk/main_loop.h"
 #include "shell/gtk/tray_host_watcher.h"
 #include "shell/window_control.h"
 
@@ -168,23 +169,9 @@ bool GtkShell::window_focused() const {
 Status GtkShell::send_event(std::string_view name) {
   if (std::this_thread::get_id() != kMainThread) {
     // Progress of work on a worker thread: the main loop alone talks to the window.
-    struct Carried {
-      GtkShell* shell;
-      std::shared_ptr<bool> alive;
-      std::string name;
-    };
-    GSource* source = g_idle_source_new();
-    g_source_set_callback(
-        source,
-        +[](gpointer data) -> gboolean {
-          const auto* carried = static_cast<Carried*>(data);
-          if (*carried->alive) (void)carried->shell->send_event(carried->name);
-          return G_SOURCE_REMOVE;
-        },
-        new Carried{this, alive_, std::string(name)},
-        +[](gpointer data) { delete static_cast<Carried*>(data); });
-    g_source_attach(source, nullptr);
-    g_source_unref(source);
+    on_main_loop([shell = this, alive = alive_, name = std::string(name)] {
+      if (*alive) (void)shell->send_event(name);
+    });
     return Done{};
   }
   if (window_ != nullptr) window_->send_event(name);

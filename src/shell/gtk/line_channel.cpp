@@ -10,6 +10,8 @@
 #include <mutex>
 #include <thread>
 
+#include "shell/gtk/main_loop.h"
+
 namespace orvane::gtk {
 
 struct LineChannel::Core : std::enable_shared_from_this<Core> {
@@ -150,14 +152,9 @@ void LineChannel::send(std::string line) {
     return;
   }
   // From a worker: the main loop writes it, if the channel still exists then.
-  auto* weak = new std::weak_ptr<Core>(core_);
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      +[](gpointer data) -> gboolean {
-        if (auto core = static_cast<std::weak_ptr<Core>*>(data)->lock()) core->flush();
-        return G_SOURCE_REMOVE;
-      },
-      weak, +[](gpointer data) { delete static_cast<std::weak_ptr<Core>*>(data); });
+  on_main_loop([weak = std::weak_ptr<Core>(core_)] {
+    if (auto core = weak.lock()) core->flush();
+  });
 }
 
 }  // namespace orvane::gtk

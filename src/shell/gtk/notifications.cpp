@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "shell/gtk/main_loop.h"
 #include "shell/window_control.h"
 
 namespace orvane::gtk {
@@ -199,22 +200,15 @@ DesktopNotices::DesktopNotices(GtkShell& shell, History& history, SettingsStore&
         auto state = weak.lock();
         if (!state) return;
         // Read on the pool thread; the main loop only decides and delivers.
-        auto* posted = new Posted{state, sample, settings.load(), report.system_score,
-                                  to_string(report.health_state)};
-        g_idle_add_full(
-            G_PRIORITY_DEFAULT,
-            +[](gpointer data) -> gboolean {
-              auto* arrived = static_cast<Posted*>(data);
-              auto* target = static_cast<State*>(arrived->state.get());
-              if (target->alive) {
-                target->center.consider(arrived->sample, arrived->settings);
-                // The sample's time is the report's measurement time.
-                (void)target->tray.offer(target->shell, arrived->sample.at, arrived->score,
-                                         arrived->health, target->history.lowest_today());
-              }
-              return G_SOURCE_REMOVE;
-            },
-            posted, +[](gpointer data) { delete static_cast<Posted*>(data); });
+        on_main_loop([arrived = Posted{state, sample, settings.load(), report.system_score,
+                                       to_string(report.health_state)}] {
+          auto* target = static_cast<State*>(arrived.state.get());
+          if (!target->alive) return;
+          target->center.consider(arrived.sample, arrived.settings);
+          // The sample's time is the report's measurement time.
+          (void)target->tray.offer(target->shell, arrived.sample.at, arrived.score, arrived.health,
+                                   target->history.lowest_today());
+        });
       });
 }
 

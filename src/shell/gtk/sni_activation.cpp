@@ -5,6 +5,8 @@
 #include <mutex>
 #include <string_view>
 
+#include "shell/gtk/main_loop.h"
+
 namespace orvane::gtk {
 
 struct StatusNotifierActivation::Shared {
@@ -46,17 +48,9 @@ GDBusMessage* on_message(GDBusConnection* bus, GDBusMessage* message, gboolean i
   g_dbus_connection_send_message(bus, reply, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr);
   g_object_unref(reply);
   g_object_unref(message);
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      +[](gpointer carried) -> gboolean {
-        auto& target = *static_cast<std::shared_ptr<StatusNotifierActivation::Shared>*>(carried);
-        if (target->alive) target->on_activate();
-        return G_SOURCE_REMOVE;
-      },
-      new std::shared_ptr<StatusNotifierActivation::Shared>(shared),
-      +[](gpointer carried) {
-        delete static_cast<std::shared_ptr<StatusNotifierActivation::Shared>*>(carried);
-      });
+  on_main_loop([shared] {
+    if (shared->alive) shared->on_activate();
+  });
   return nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "platform/process.h"
+#include "shell/gtk/main_loop.h"
 #include "shell/window_channel.h"
 #include "shell/window_program.h"
 
@@ -145,23 +146,13 @@ void WindowHost::on_line(std::string_view line) {
     auto answered = options_.on_command_answered;
     dispatch_channel_command(
         handler_, *message, [channel, in_flight, command, answered](std::string answer) {
-          in_flight->fetch_sub(1);
-          if (auto open = channel.lock()) open->send(std::move(answer));
-          if (answered && !command.empty()) {
-            // The observer runs on the main loop, like every handler here.
-            auto* carried = new std::pair(answered, command);
-            g_idle_add_full(
-                G_PRIORITY_DEFAULT,
-                +[](gpointer data) -> gboolean {
-                  auto* pair = static_cast<std::pair<decltype(answered), std::string>*>(data);
-                  pair->first(pair->second);
-                  return G_SOURCE_REMOVE;
-                },
-                carried,
-                +[](gpointer data) {
-                  delete static_cast<std::pair<decltype(answered), std::string>*>(data);
-                });
-          }
+          // On the main loop, like every handler here: a pool thread never
+          // holds the channel, so it is never the one that ends it.
+          on_main_loop([channel, in_flight, command, answered, answer = std::move(answer)] {
+            in_flight->fetch_sub(1);
+            if (auto open = channel.lock()) open->send(answer);
+            if (answered && !command.empty()) answered(command);
+          });
         });
   } else if (kind == "request") {
     auto request = message_request(*message);
@@ -206,10 +197,15 @@ void WindowHost::on_child_exited(GPid pid, gint, gpointer self) {
   auto waiting = std::move(host->deferred_);
   host->deferred_.clear();
   bool shows = false;
-  for (const auto& line : waiting) shows = shows || line == order_line("show");
+  bool shown_last = false;  // the last of show and hide decides whether the new window lingers
+  for (const auto& line : waiting) {
+    if (line == order_line("show")) shows = shown_last = true;
+    if (line == order_line("hide")) shown_last = false;
+  }
   if (!shows || !host->start()) return;
   for (auto& line : waiting) host->send(std::move(line));
-  host->shown_ = true;
+  host->shown_ = shown_last;
+  if (!shown_last) host->arm_linger();
 }
 
 void WindowHost::arm_linger() {

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "shell/gtk/bridge_script.h"
+#include "shell/gtk/main_loop.h"
 #include "shell/gtk/web_context.h"
 #include "shell/gtk/x11_checks.h"
 #include "shell/page_assets.h"
@@ -146,23 +147,9 @@ AppWindow* WindowShell::find_window(std::string_view label) {
 Status WindowShell::send_event(std::string_view name) {
   if (std::this_thread::get_id() != kMainThread) {
     // Progress of work on a worker thread: the main loop alone may touch the page.
-    struct Carried {
-      WindowShell* shell;
-      std::shared_ptr<bool> alive;
-      std::string name;
-    };
-    GSource* source = g_idle_source_new();
-    g_source_set_callback(
-        source,
-        +[](gpointer data) -> gboolean {
-          const auto* carried = static_cast<Carried*>(data);
-          if (*carried->alive) (void)carried->shell->send_event(carried->name);
-          return G_SOURCE_REMOVE;
-        },
-        new Carried{this, alive_, std::string(name)},
-        +[](gpointer data) { delete static_cast<Carried*>(data); });
-    g_source_attach(source, nullptr);
-    g_source_unref(source);
+    on_main_loop([shell = this, alive = alive_, name = std::string(name)] {
+      if (*alive) (void)shell->send_event(name);
+    });
     return Done{};
   }
   if (view_ == nullptr) return Failure{"the page is gone"};
@@ -420,18 +407,9 @@ gboolean WindowShell::on_script_message(WebKitUserContentManager*, JSCValue* mes
       return;
     }
     // From a worker: hand the answer to the main loop, which alone may touch the page.
-    auto* carried = new std::shared_ptr<Pending>(pending);
-    GSource* source = g_idle_source_new();
-    g_source_set_callback(
-        source,
-        +[](gpointer data) -> gboolean {
-          const auto& queued = *static_cast<std::shared_ptr<Pending>*>(data);
-          if (*queued->alive) queued->shell->answer(queued->reply, queued->result);
-          return G_SOURCE_REMOVE;
-        },
-        carried, +[](gpointer data) { delete static_cast<std::shared_ptr<Pending>*>(data); });
-    g_source_attach(source, nullptr);
-    g_source_unref(source);
+    on_main_loop([pending] {
+      if (*pending->alive) pending->shell->answer(pending->reply, pending->result);
+    });
   });
   return TRUE;
 }
