@@ -345,6 +345,31 @@ function selectAllEligible(rerender) {
   rerender();
 }
 
+// What the review holds, for the next window: the scan, the selection and the filter.
+export function reviewSnapshot() {
+  if (!reviewState.scan) return null;
+  return {
+    scan: reviewState.scan,
+    selection: [...reviewState.selection],
+    aiOnly: reviewState.aiOnly,
+    smallerOpen: reviewState.smallerOpen,
+  };
+}
+
+// Takes back what a last window held. It passed through the app, so it is checked like a scan:
+// only files of the scan can be selected.
+export function restoreReview(snapshot) {
+  if (!isObject(snapshot) || scanProblem(snapshot.scan) !== "") return;
+  reviewState.scan = snapshot.scan;
+  const ids = new Set(scanFiles().map((file) => String(file.id)));
+  reviewState.selection.clear();
+  for (const id of Array.isArray(snapshot.selection) ? snapshot.selection : []) {
+    if (ids.has(String(id))) reviewState.selection.add(String(id));
+  }
+  reviewState.aiOnly = snapshot.aiOnly === true;
+  reviewState.smallerOpen = snapshot.smallerOpen === true;
+}
+
 // Click handlers of the panel, [selector, handler(element, event)].
 export function largeFileClickHandlers(rerender) {
   return [

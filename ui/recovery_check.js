@@ -94,6 +94,17 @@ export function recoveryCheckPanelHtml() {
   );
 }
 
+// The last two checks, for the next window, so the comparison is still there.
+export function checkSnapshot() {
+  return recoveryState.latest ? { latest: recoveryState.latest, previous: recoveryState.previous } : null;
+}
+
+export function restoreCheck(snapshot) {
+  if (!isObject(snapshot) || !isObject(snapshot.latest)) return;
+  recoveryState.latest = snapshot.latest;
+  recoveryState.previous = isObject(snapshot.previous) ? snapshot.previous : null;
+}
+
 export function recoveryClickHandlers(rerender) {
   return [["#check-recovery", () => void runRecoveryCheck(rerender)]];
 }

@@ -20,8 +20,8 @@ namespace orvane {
 
 // The longest line either end reads; page answers (a scan's file list) stay far below it.
 inline constexpr size_t kMaxChannelLineBytes = 8 * 1024 * 1024;
-// The most of the page's view state the tray process keeps.
-inline constexpr size_t kMaxViewStateBytes = 64 * 1024;
+// The most of the page's view state the tray process keeps: it holds the file review's scan too.
+inline constexpr size_t kMaxViewStateBytes = 4 * 1024 * 1024;
 
 struct ChannelMessage {
   std::string kind;

@@ -16,10 +16,9 @@ inline constexpr const char* kWindowProgramName = "orvane-window";
 // when it is nowhere to be found.
 std::optional<std::string> find_window_program();
 
-// How long a hidden window's process lives on before it is ended. Off (0, hidden windows are
-// kept) until a window ended this way reliably comes back: the next window process started after
-// one ended can itself end within seconds.
-inline constexpr std::chrono::seconds kDefaultWindowLinger{0};
+// How long a hidden window's process lives on before it is ended: long enough that closing and
+// reopening at once finds the same window, short enough that a day in the tray costs no web engine.
+inline constexpr std::chrono::seconds kDefaultWindowLinger{30};
 
 // The linger time ORVANE_WINDOW_LINGER_SECONDS asks for (0 to 86400; 0 keeps hidden windows),
 // given as its text; the default for anything else.

@@ -113,6 +113,20 @@ def start_driven_app(env, args):
         os.environ.update(saved)
 
 
+def end_driven_app(driver, session):
+    """Ends the driven app as a logout does (SIGTERM), waits for its processes, then the session.
+    Deleting the session first would kill the app, and the next start would say it crashed."""
+    tree = process_tree(driver.process.pid)
+    for pid in tree:
+        if pid != driver.process.pid and process_names({pid: tree[pid]}) == ["orvane"]:
+            os.kill(pid, signal.SIGTERM)
+    ended = wait_for(lambda: processes_ended({pid: started for pid, started in tree.items()
+                                              if pid != driver.process.pid}), timeout=30)
+    session.delete()
+    driver.close()
+    return ended
+
+
 class DesktopTest(unittest.TestCase):
     screen = (1600, 1000)
     full_name = "Alex Morgan,,,"
@@ -315,8 +329,7 @@ class PlatformFacts(DesktopTest):
                     facts = session.execute(PLATFORM_FACTS)[0]
                     self.assertEqual(facts, {"givenName": "", "words": words})
                 finally:
-                    session.delete()
-                    driver.close()
+                    self.assertTrue(end_driven_app(driver, session), "the app did not end")
 
 
 class SmallScreen(DesktopTest):
@@ -417,14 +430,15 @@ class TrayIcon(DesktopTest):
         xdotool(self.env, "mousemove", str(x + 12), str(y + 12), "click", "1")
         self.assertEqual(wait_for(lambda: visible_window(self.env, "Orvane")), window)
         xdotool(self.env, "windowfocus", "--sync", window)
-        xdotool(self.env, "key", "--window", window, "ctrl+w")
+        # To the focused window: `key --window` can leave the keys held, and their repeat goes on.
+        xdotool(self.env, "key", "ctrl+w")
         self.assertTrue(self.wait_hidden(window), "Ctrl+W did not hide the window")
         self.assertIsNone(orvane.poll(), self.state_of(orvane))
 
         xdotool(self.env, "mousemove", str(x + 12), str(y + 12), "click", "1")
         self.assertEqual(wait_for(lambda: visible_window(self.env, "Orvane")), window)
         xdotool(self.env, "windowfocus", "--sync", window)
-        xdotool(self.env, "key", "--window", window, "ctrl+q")
+        xdotool(self.env, "key", "ctrl+q")
         self.assertEndsWith(orvane, 0)
 
     def test_the_page_keeps_its_state_while_hidden(self):

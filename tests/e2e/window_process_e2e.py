@@ -162,8 +162,6 @@ class WindowProcess(unittest.TestCase):
                               GLib.VariantType("(v)"), Gio.DBusCallFlags.NONE, 5000, None)
         return value.unpack()[0]
 
-    @unittest.skip("a window ended after hiding does not come back yet: the window process "
-                   "started after it ends within seconds")
     def test_hidden_window_ends_and_comes_back_as_left(self):
         orvane = self.start_orvane("--show", "today")
         registered = (read_line(self.watcher.stdout) or "").split()
@@ -184,7 +182,9 @@ class WindowProcess(unittest.TestCase):
 
         # Ctrl+W hides it; after the linger time its process ends, the tray process stays.
         xdotool(self.env, "windowfocus", "--sync", window)
-        xdotool(self.env, "key", "--window", window, "ctrl+w")
+        # Typed to the focused window: `key --window` can leave the keys held in the X server, and
+        # their repeat would close the next window as it appears.
+        xdotool(self.env, "key", "ctrl+w")
         self.assertTrue(wait_for(lambda: visible_window(self.env, "Orvane") is None, timeout=30))
         self.assertTrue(wait_for(lambda: window_process(orvane.pid) is None, timeout=30),
                         "the hidden window's process did not end")
