@@ -1,6 +1,7 @@
 """The window in a process of its own: the tray process never maps the web engine, a hidden window's
-process ends after the linger time and the next window comes back as the user left it, and a
-window process that crashes leaves the tray process running.
+process ends after the linger time and the next window comes back as the user left it, one that
+hangs is ended after a deadline, and a window process that crashes leaves the tray process
+running.
 
 Run inside dbus-run-session with ORVANE_BINARY and ORVANE_FIXTURES set; a StatusNotifierWatcher
 (sni_watcher.py) is the tray host, so closing the window hides it."""
@@ -205,6 +206,22 @@ class WindowProcess(unittest.TestCase):
         self.assertTrue(wait_for(as_left, timeout=60, interval=1.0),
                         "the new window does not show the page where it was left; app: " +
                         ("running" if orvane.poll() is None else orvane.stderr.read()[-2000:]))
+
+    def test_a_hung_window_process_is_ended_after_the_deadline(self):
+        orvane = self.start_orvane("--show", "quick")
+        window = self.shown_window(orvane)
+        child = window_process(orvane.pid)
+        xdotool(self.env, "windowfocus", "--sync", window)
+        xdotool(self.env, "key", "ctrl+w")
+        self.assertTrue(wait_for(lambda: visible_window(self.env, "Orvane") is None, timeout=30))
+        # Stopped, it never reads the end order; the tray process kills it after its deadline.
+        os.kill(child, signal.SIGSTOP)
+        self.assertTrue(wait_for(lambda: child not in children(orvane.pid), timeout=60),
+                        "the hung window process was kept")
+        self.assertIsNone(orvane.poll())
+        self.ask_for_today()
+        self.shown_window(orvane)
+        self.assertNotIn(window_process(orvane.pid), (None, child))
 
     def test_crashed_window_leaves_the_tray_process_running(self):
         orvane = self.start_orvane("--show", "quick")

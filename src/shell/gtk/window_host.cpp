@@ -12,6 +12,13 @@
 #include "shell/window_program.h"
 
 namespace orvane::gtk {
+namespace {
+
+// Long enough for a loaded machine to hand over the view state and end; a window process that
+// hangs is not kept for ever, since it holds the web engine's memory.
+constexpr guint kEndDeadlineMs = 10'000;
+
+}  // namespace
 
 WindowHost::WindowHost(WindowHostOptions options, CommandHandler handler,
                        WindowRequestHandler on_request)
@@ -23,6 +30,7 @@ WindowHost::WindowHost(WindowHostOptions options, CommandHandler handler,
 
 WindowHost::~WindowHost() {
   disarm_linger();
+  disarm_end_deadline();
   if (child_watch_ != 0) g_source_remove(child_watch_);
   // Closing the channel ends the window process; it is reaped by whoever inherits it.
   channel_.reset();
@@ -170,6 +178,7 @@ void WindowHost::on_line(std::string_view line) {
   } else if (kind == "busy") {
     // A dialog is open: ask again after another while.
     ending_ = false;
+    disarm_end_deadline();
     auto waiting = std::move(deferred_);
     deferred_.clear();
     for (auto& each : waiting) send(std::move(each));
@@ -191,6 +200,7 @@ void WindowHost::on_child_exited(GPid pid, gint, gpointer self) {
   host->pid_ = 0;
   host->channel_.reset();
   host->disarm_linger();
+  host->disarm_end_deadline();
   host->shown_ = host->focused_ = false;
   host->ending_ = false;
   // What was asked of the window while it ended goes to a new one, if a show was among it.
@@ -236,6 +246,22 @@ void WindowHost::linger_over() {
   }
   send(order_line("end"));
   ending_ = true;
+  disarm_end_deadline();
+  end_deadline_ = g_timeout_add(
+      kEndDeadlineMs,
+      +[](gpointer self) -> gboolean {
+        auto* host = static_cast<WindowHost*>(self);
+        host->end_deadline_ = 0;
+        // Reaped by the child watch, which also starts a window asked for meanwhile.
+        if (host->ending_ && host->pid_ > 0) ::kill(host->pid_, SIGKILL);
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+void WindowHost::disarm_end_deadline() {
+  if (end_deadline_ != 0) g_source_remove(end_deadline_);
+  end_deadline_ = 0;
 }
 
 }  // namespace orvane::gtk

@@ -72,6 +72,7 @@ class WindowHost final : public AppWindow {
   void arm_linger();
   void disarm_linger();
   void linger_over();
+  void disarm_end_deadline();
 
   WindowHostOptions options_;
   CommandHandler handler_;
@@ -80,6 +81,8 @@ class WindowHost final : public AppWindow {
   int pid_ = 0;
   guint child_watch_ = 0;
   guint linger_source_ = 0;
+  // Armed with the end order: a window process that has not ended by then is killed.
+  guint end_deadline_ = 0;
   WindowSize wanted_{0, 0, 0, 0};
   bool shown_ = false;
   std::optional<ScreenArea> anchor_;
