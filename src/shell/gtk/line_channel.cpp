@@ -13,10 +13,18 @@
 #include "shell/gtk/main_loop.h"
 
 namespace orvane::gtk {
+namespace {
+
+// At most this much is read in one turn of the main loop, so a peer that floods the channel
+// cannot keep the loop from everything else; the rest is read on the next turns.
+constexpr size_t kReadBudgetBytes = 1024 * 1024;
+
+}  // namespace
 
 struct LineChannel::Core : std::enable_shared_from_this<Core> {
   int fd = -1;
   size_t limit = 0;
+  size_t queue_limit = 0;
   Handlers handlers;
   guint read_source = 0;
   guint write_source = 0;
@@ -74,11 +82,12 @@ struct LineChannel::Core : std::enable_shared_from_this<Core> {
     std::array<char, 65536> buffer;
     // A handler may close the channel or drop its last reference while lines are handed out.
     auto keep = shared_from_this();
-    for (;;) {
+    for (size_t read = 0; read < kReadBudgetBytes;) {
       const ssize_t got = ::recv(fd, buffer.data(), buffer.size(), 0);
       if (got > 0) {
         take(buffer.data(), static_cast<size_t>(got));
         if (closed) return false;
+        read += static_cast<size_t>(got);
         continue;
       }
       if (got < 0 && errno == EINTR) continue;
@@ -86,11 +95,14 @@ struct LineChannel::Core : std::enable_shared_from_this<Core> {
       closed_by_peer();
       return false;
     }
+    return true;  // more may wait: the source fires again on the next turn
   }
 
-  void flush() {
+  // Writes what the socket takes. A peer that has left more than `queue_limit` unread is stuck;
+  // the channel closes as if it had gone (when `may_close`), rather than grow without end.
+  void flush(bool may_close = true) {
     if (closed) return;
-    std::lock_guard lock(outgoing_lock);
+    std::unique_lock lock(outgoing_lock);
     while (!outgoing.empty()) {
       const ssize_t sent = ::send(fd, outgoing.data(), outgoing.size(), MSG_NOSIGNAL);
       if (sent > 0) {
@@ -101,6 +113,13 @@ struct LineChannel::Core : std::enable_shared_from_this<Core> {
       if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
       // The other end is gone; reading notices and says so.
       outgoing.clear();
+      return;
+    }
+    if (outgoing.size() > queue_limit && may_close) {
+      outgoing.clear();
+      lock.unlock();
+      auto keep = shared_from_this();
+      closed_by_peer();
       return;
     }
     if (outgoing.empty() || write_source != 0) return;
@@ -120,6 +139,7 @@ LineChannel::LineChannel(int fd, size_t line_limit, Handlers handlers)
     : core_(std::make_shared<Core>()) {
   core_->fd = fd;
   core_->limit = line_limit;
+  core_->queue_limit = 4 * line_limit;
   core_->handlers = std::move(handlers);
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
   core_->read_source = g_unix_fd_add(
@@ -133,7 +153,7 @@ LineChannel::LineChannel(int fd, size_t line_limit, Handlers handlers)
 
 LineChannel::~LineChannel() {
   // Lines still queued go out now, as far as the socket takes them without waiting.
-  core_->flush();
+  core_->flush(false);
   core_->close_now();
 }
 

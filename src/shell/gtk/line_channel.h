@@ -1,8 +1,10 @@
 #pragma once
 
 // One end of a stream socket carrying lines, on the GLib main loop: lines are read without
-// blocking and bounded in length, and lines to send are queued and written as the socket takes
-// them. The channel between the tray process and the window process uses it on both ends.
+// blocking and bounded in length, at most about a megabyte a turn of the loop, and lines to send
+// are queued and written as the socket takes them. A peer that leaves four line limits unread is
+// taken as stuck: the channel closes. The channel between the tray process and the window
+// process uses it on both ends.
 
 #include <functional>
 #include <memory>
