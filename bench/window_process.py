@@ -5,12 +5,13 @@ Usage: bench/window_process.py BUILD_DIR COMPAT_BIN [ROUNDS]
 
 In one private X display and session bus, with a StatusNotifierWatcher as the tray host (so the
 app starts hidden, as the login item starts it):
-1. whole-tree PSS 60 s after a hidden start of BUILD_DIR/orvane, and again 60 s after a window
-   (asked for by a second start) was hidden for 30 s (ORVANE_WINDOW_LINGER_SECONDS=30), after
-   which its process ends;
+1. the time from a hidden start of BUILD_DIR/orvane until its status item shows a score, the
+   whole-tree PSS 60 s after that start, and again 60 s after a window (asked for by a second
+   start) was hidden for 30 s (the default linger time), after which its process ends;
 2. ROUNDS times each, bench/window_probe cold (`--show today` from launch) and warm (a second start
    while the tray process runs): the time until the page has drawn Today with its first report.
-Prints the figures and the warm/cold ratio (goal: PSS at most 60 MiB each, ratio at most 0.8)."""
+Prints the figures and the warm/cold ratio (goals: the first score within 5 s, PSS at most 60 MiB
+each, ratio at most 0.8)."""
 
 import os
 import statistics
@@ -22,6 +23,20 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 
 from desktop import Display, process_tree, visible_window, wait_for, xdotool  # noqa: E402
+
+from gi.repository import Gio, GLib  # noqa: E402
+
+
+def item_label(item):
+    """The label the status item `item` (bus name, path) shows: its score once it has one."""
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    try:
+        value = bus.call_sync(item[0], item[1], "org.freedesktop.DBus.Properties", "Get",
+                              GLib.Variant("(ss)", ("org.kde.StatusNotifierItem", "XAyatanaLabel")),
+                              GLib.VariantType("(v)"), Gio.DBusCallFlags.NONE, 5000, None)
+    except GLib.Error:
+        return ""
+    return value.unpack()[0]
 
 
 def tree_pss_mib(pid):
@@ -57,23 +72,28 @@ def main():
     display = Display("1600x1000x24")
     env = dict(os.environ, DISPLAY=display.name, ORVANE_TOOLS_DIR=compat, NO_AT_BRIDGE="1",
                ORVANE_WINDOW_PROGRAM=os.path.join(build, "orvane-window"),
-               ORVANE_SECOND_START=os.path.join(build, "orvane"),
-               ORVANE_WINDOW_LINGER_SECONDS="30")
+               ORVANE_SECOND_START=os.path.join(build, "orvane"))
+    env.pop("ORVANE_WINDOW_LINGER_SECONDS", None)
     watcher = subprocess.Popen([sys.executable, os.path.join(HERE, "..", "tests", "e2e",
                                                              "sni_watcher.py")],
                                stdout=subprocess.PIPE, text=True, env=env)
     try:
         assert watcher.stdout.readline().strip() == "READY"
+        started = time.monotonic()
         orvane = subprocess.Popen([os.path.join(build, "orvane")], env=env,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(60)
+        item = watcher.stdout.readline().split()[1:3]
+        scored = wait_for(lambda: item_label(item).isdigit(), timeout=60, interval=0.05)
+        first_score = time.monotonic() - started
+        time.sleep(max(0.0, 60 - first_score))
         hidden = tree_pss_mib(orvane.pid)
         subprocess.run([os.path.join(build, "orvane"), "--show", "today"], env=env, timeout=60)
         window = wait_for(lambda: visible_window(env, "Orvane"))
         time.sleep(10)  # the page draws its report and history
         shown = tree_pss_mib(orvane.pid)
         xdotool(env, "windowfocus", "--sync", window)
-        xdotool(env, "key", "--window", window, "ctrl+w")
+        # To the focused window: keys sent to a window id can stay held and close the next one.
+        xdotool(env, "key", "ctrl+w")
         wait_for(lambda: visible_window(env, "Orvane") is None, timeout=30)
         time.sleep(30)
         ended = wait_for(lambda: not window_children(orvane.pid), timeout=30)
@@ -81,6 +101,8 @@ def main():
         after = tree_pss_mib(orvane.pid)
         orvane.terminate()
         orvane.wait(30)
+        print(f"first score in the tray              {first_score * 1000:6.0f} ms"
+              f"   (shown: {bool(scored)})")
         print(f"PSS 60 s after a hidden start        {hidden:6.1f} MiB")
         print(f"PSS with the Today window shown      {shown:6.1f} MiB")
         print(f"PSS 60 s after the window ended      {after:6.1f} MiB"

@@ -209,6 +209,9 @@ class WindowProcess(unittest.TestCase):
 
     def test_a_hung_window_process_is_ended_after_the_deadline(self):
         orvane = self.start_orvane("--show", "quick")
+        # With its status item registered, closing the window hides it instead of quitting.
+        registered = read_line(self.watcher.stdout) or ""
+        self.assertTrue(registered.startswith("REGISTERED"), registered)
         window = self.shown_window(orvane)
         child = window_process(orvane.pid)
         xdotool(self.env, "windowfocus", "--sync", window)

@@ -84,6 +84,11 @@ std::optional<int> run_desktop(ShowAtStart show, const ShellOptions& options) {
     pthread_sigmask(SIG_SETMASK, &signals_before, nullptr);
   };
 
+  // The tray process draws nothing with GL: without GDK's GL set-up it never maps the system's
+  // GL driver (with a software one, about 17 MB of the compiler it links). The window process
+  // inherits it; its view draws without acceleration and its web engine sets up GL on its own.
+  // A value the user set stands.
+  g_setenv("GDK_GL", "disable", FALSE);
   if (!gtk_init_check(nullptr, nullptr)) {
     unblock();
     return std::nullopt;
