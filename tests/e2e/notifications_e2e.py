@@ -41,6 +41,12 @@ class StrainedMachine(Machine):
             self.write_tool(name, f"/bin/cat '{STRAINED}/{name}.txt'\n")
         self.write_tool("sysctl", f"if [ \"$1\" = -n ]; then /bin/cat '{FIXTURES}/sysctl_memsize.txt'; "
                                   f"else /bin/cat '{STRAINED}/sysctl_swapusage.txt'; fi\n")
+        # Its focus time is short too, so whether a focus notice comes depends on the clock (working
+        # hours): only a test that sets the clock asks for them.
+        folder = os.path.join(self.home, ".config/orvane")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "settings.json"), "w") as settings:
+            settings.write('{"notifyFocus":false}')
 
     def environment(self, display):
         # Recorded on a Mac: its process list is read as the macos layout reads one (the linux
