@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 
+#include "platform/errno_text.h"
 #include "platform/platform.h"
 #include "platform/system_calls.h"
 #include "util/text.h"
@@ -22,14 +22,10 @@ EntryId entry_id(const struct stat& info) {
   return EntryId{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
 }
 
-std::string describe_error(int error) {
-  return std::error_code(error, std::generic_category()).message();
-}
-
 Result<struct stat> read_metadata(const std::string& path, bool follow) {
   struct stat info {};
   const int status = follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
-  if (status != 0) return Failure{describe_error(errno)};
+  if (status != 0) return Failure{errno_sentence(errno)};
   return info;
 }
 
@@ -82,7 +78,7 @@ Status list_entries(int fd, const EntryVisitor& visit) {
   if (dir == nullptr) {
     const int error = errno;
     ::close(fd);
-    return Failure{describe_error(error)};
+    return Failure{errno_sentence(error)};
   }
   while (true) {
     errno = 0;
@@ -102,14 +98,14 @@ Status list_entries(int fd, const EntryVisitor& visit) {
 
 Status for_each_entry(const std::string& folder, const EntryVisitor& visit) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Failure{describe_error(errno)};
+  if (fd < 0) return Failure{errno_sentence(errno)};
   return list_entries(fd, visit);
 }
 
 Status for_each_entry_in(int folder, const EntryVisitor& visit) {
   // A description of its own, so this listing never moves the caller's position.
   const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Failure{describe_error(errno)};
+  if (fd < 0) return Failure{errno_sentence(errno)};
   return list_entries(fd, visit);
 }
 

@@ -31,9 +31,6 @@ struct EntryId {
 
 EntryId entry_id(const struct stat& info);
 
-// The system's description of an errno value ("No such file or directory").
-std::string describe_error(int error);
-
 // Metadata of the entry itself (links not followed) or, with `follow`, of what it points to.
 // The failure holds the system's description.
 Result<struct stat> read_metadata(const std::string& path, bool follow);
