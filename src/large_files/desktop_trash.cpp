@@ -14,7 +14,7 @@
 #include "platform/places.h"
 #include "platform/trash_info.h"
 #include "platform/xdg_base_dirs.h"
-#include "storage_recovery/file_system.h"
+#include "util/path_text.h"
 
 namespace orvane {
 

@@ -9,7 +9,6 @@
 #include "platform/errno_text.h"
 #include "platform/platform.h"
 #include "platform/system_calls.h"
-#include "util/text.h"
 
 namespace orvane {
 
@@ -27,35 +26,6 @@ Result<struct stat> read_metadata(const std::string& path, bool follow) {
   const int status = follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
   if (status != 0) return Failure{errno_sentence(errno)};
   return info;
-}
-
-std::string join_path(std::string_view folder, std::string_view name) {
-  std::string path(folder);
-  if (path.empty() || path.back() != '/') path += '/';
-  path += name;
-  return path;
-}
-
-std::string parent_path(const std::string& path) {
-  size_t end = path.size();
-  while (end > 1 && path[end - 1] == '/') --end;
-  if (end == 0) return "";
-  const size_t slash = path.rfind('/', end - 1);
-  if (slash == std::string::npos) return "";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::vector<std::string_view> path_components(std::string_view path) {
-  std::vector<std::string_view> components = split_nonempty(path, '/');
-  std::erase(components, ".");
-  return components;
-}
-
-std::optional<std::string_view> last_component(std::string_view path) {
-  auto components = path_components(path);
-  if (components.empty() || components.back() == "..") return std::nullopt;
-  return components.back();
 }
 
 std::optional<std::string_view> extension_of(std::string_view name) {

@@ -10,14 +10,12 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/held_entry.h"
+
 namespace orvane::platform {
 namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-
-bool same_entry(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 }  // namespace
 
