@@ -4,7 +4,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <system_error>
+
+#include "platform/errno_text.h"
 
 namespace orvane {
 
@@ -18,7 +19,7 @@ bool LineReader::fill() {
       return true;
     }
     if (count < 0 && errno == EINTR) continue;
-    if (count < 0) error_ = std::error_code(errno, std::generic_category()).message();
+    if (count < 0) error_ = errno_sentence(errno);
     at_end_ = true;
     return false;
   }

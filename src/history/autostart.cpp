@@ -89,7 +89,7 @@ Result<std::string> autostart_entry(const std::string& program_path) {
          "X-GNOME-Autostart-enabled=true\n";
 }
 
-Status set_start_at_login(const FolderHandle& folder, bool on, const std::string& program_path) {
+Status set_start_at_login(const UniqueFd& folder, bool on, const std::string& program_path) {
   if (!on) return remove_file(folder, kAutostartEntryName);
   auto entry = autostart_entry(program_path);
   if (!entry) return Failure{entry.error()};

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "util/folder_files.h"
+#include "platform/folder_files.h"
 #include "util/result.h"
 
 namespace orvane {
@@ -17,6 +17,6 @@ inline constexpr const char* kAutostartEntryName = "orvane.desktop";
 Result<std::string> autostart_entry(const std::string& program_path);
 
 // Writes (atomically) or removes the entry in `folder`.
-Status set_start_at_login(const FolderHandle& folder, bool on, const std::string& program_path);
+Status set_start_at_login(const UniqueFd& folder, bool on, const std::string& program_path);
 
 }  // namespace orvane

@@ -8,9 +8,9 @@
 
 #include "history/history_file.h"
 #include "history/history_store.h"
+#include "platform/file_lock.h"
+#include "platform/folder_files.h"
 #include "platform/volume.h"
-#include "util/file_lock.h"
-#include "util/folder_files.h"
 
 namespace orvane {
 
@@ -74,7 +74,7 @@ struct History::Shared {
   // One use of the file: its folder, and the lock that keeps every other Orvane process out of
   // the file meanwhile (so a reset never races an append).
   struct Use {
-    FolderHandle folder;
+    UniqueFd folder;
     FileLock lock;
   };
 

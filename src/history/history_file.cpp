@@ -13,19 +13,19 @@ namespace {
 constexpr size_t kMaxCopyBytes = 256u << 20;
 
 // Removes `name` when it is there; errno says why not.
-bool remove_if_there(const FolderHandle& folder, const std::string& name) {
-  return unlinkat(folder.fd(), name.c_str(), 0) == 0 || errno == ENOENT;
+bool remove_if_there(const UniqueFd& folder, const std::string& name) {
+  return unlinkat(folder.get(), name.c_str(), 0) == 0 || errno == ENOENT;
 }
 
 }  // namespace
 
-std::optional<FileIdentity> file_identity(const FolderHandle& folder, const std::string& name) {
+std::optional<FileIdentity> file_identity(const UniqueFd& folder, const std::string& name) {
   struct stat status {};
-  if (fstatat(folder.fd(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  if (fstatat(folder.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
   return FileIdentity{status.st_dev, status.st_ino};
 }
 
-Status keep_damaged_copy(const FolderHandle& folder, const std::string& name) {
+Status keep_damaged_copy(const UniqueFd& folder, const std::string& name) {
   const std::string copy = name + kDamagedSuffix;
   auto file = read_small_file(folder, name, kMaxCopyBytes);
   if (!file) return Failure{file.error()};
@@ -41,13 +41,13 @@ Status keep_damaged_copy(const FolderHandle& folder, const std::string& name) {
   return write_file_atomically(folder, copy, *file.value());
 }
 
-Status set_damaged_aside(const FolderHandle& folder, const std::string& name) {
+Status set_damaged_aside(const UniqueFd& folder, const std::string& name) {
   const std::string copy = name + kDamagedSuffix;
-  if (renameat(folder.fd(), name.c_str(), folder.fd(), copy.c_str()) != 0 && errno != ENOENT) {
+  if (renameat(folder.get(), name.c_str(), folder.get(), copy.c_str()) != 0 && errno != ENOENT) {
     return Failure{history_file_failure(errno)};
   }
   const std::string log = name + "-wal";
-  if (renameat(folder.fd(), log.c_str(), folder.fd(), (copy + "-wal").c_str()) != 0) {
+  if (renameat(folder.get(), log.c_str(), folder.get(), (copy + "-wal").c_str()) != 0) {
     if (errno != ENOENT || !remove_if_there(folder, copy + "-wal")) {
       return Failure{history_file_failure(errno)};
     }
@@ -56,7 +56,7 @@ Status set_damaged_aside(const FolderHandle& folder, const std::string& name) {
   return Done{};
 }
 
-Status remove_with_companions(const FolderHandle& folder, const std::string& name) {
+Status remove_with_companions(const UniqueFd& folder, const std::string& name) {
   for (const char* suffix : {"", "-wal", "-shm"}) {
     if (!remove_if_there(folder, name + suffix)) return Failure{history_file_failure(errno)};
   }

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "util/folder_files.h"
+#include "platform/folder_files.h"
 #include "util/result.h"
 
 namespace orvane {
@@ -25,21 +25,21 @@ struct FileIdentity {
 };
 
 // The identity of `name` in `folder` (a link is not followed); none when nothing is there.
-std::optional<FileIdentity> file_identity(const FolderHandle& folder, const std::string& name);
+std::optional<FileIdentity> file_identity(const UniqueFd& folder, const std::string& name);
 
 // Copies `name` and `{name}-wal` to the damaged pair (a missing -wal removes the older pair's),
 // leaving the file itself as it is. Fails, keeping the older pair whole where it can, when either
 // is not a regular file, is larger than a history file can be, or cannot be written. No SQLite
 // connection of this process may have the file open: closing the copy's descriptor would drop its
 // locks.
-Status keep_damaged_copy(const FolderHandle& folder, const std::string& name);
+Status keep_damaged_copy(const UniqueFd& folder, const std::string& name);
 
 // Moves `name` and `{name}-wal` to the damaged pair and removes `{name}-shm`: for a file that
 // could not be copied, so that nothing is lost.
-Status set_damaged_aside(const FolderHandle& folder, const std::string& name);
+Status set_damaged_aside(const UniqueFd& folder, const std::string& name);
 
 // Removes `name`, `{name}-wal` and `{name}-shm`, once a copy is kept.
-Status remove_with_companions(const FolderHandle& folder, const std::string& name);
+Status remove_with_companions(const UniqueFd& folder, const std::string& name);
 
 // The sentence for a file step that failed with `error` (an errno value).
 std::string history_file_failure(int error);

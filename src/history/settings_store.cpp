@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "history/autostart.h"
+#include "platform/folder_files.h"
 #include "platform/user_folders.h"
-#include "util/folder_files.h"
 
 namespace orvane {
 namespace {
@@ -22,7 +22,7 @@ Settings SettingsStore::load() {
   return read_from(folder ? &folder.value() : nullptr);
 }
 
-Settings SettingsStore::read_from(const FolderHandle* config) {
+Settings SettingsStore::read_from(const UniqueFd* config) {
   Settings settings;
   if (config != nullptr) {
     auto text = read_small_file(*config, kSettingsFileName, kMaxSettingsBytes);
@@ -55,7 +55,7 @@ Result<Settings> SettingsStore::change(const nlohmann::json& changes) {
   // The login item first, and taken back if the file cannot be written, so a failed change
   // leaves everything as it was.
   const bool login_changes = after.value().start_at_login != before.start_at_login;
-  std::optional<FolderHandle> autostart;
+  std::optional<UniqueFd> autostart;
   if (login_changes) {
     auto opened = open_folder_creating(*places_.autostart_folder);
     if (!opened) return Failure{opened.error()};

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "history/settings.h"
-#include "util/file_lock.h"
-#include "util/folder_files.h"
+#include "platform/file_lock.h"
+#include "platform/folder_files.h"
 
 namespace orvane {
 
@@ -41,7 +41,7 @@ class SettingsStore {
 
  private:
   // The settings in `config` (none: the defaults) and the login item.
-  Settings read_from(const FolderHandle* config);
+  Settings read_from(const UniqueFd* config);
   SettingsPlaces places_;
   std::chrono::milliseconds lock_wait_;
   std::mutex mutex_;

@@ -4,7 +4,9 @@
 
 #include <ctime>
 #include <string>
+#include <utility>
 
+#include "platform/unique_fd.h"
 #include "util/result.h"
 
 namespace orvane {
@@ -19,10 +21,9 @@ class DesktopTrash {
   // with kTrashOtherOwner when the trash or one of its two folders belongs to another user.
   static Result<DesktopTrash> open(const std::string& redirected_sentence);
 
-  DesktopTrash(DesktopTrash&& other) noexcept;
+  DesktopTrash(DesktopTrash&& other) noexcept = default;
   DesktopTrash& operator=(DesktopTrash&&) = delete;
   DesktopTrash(const DesktopTrash&) = delete;
-  ~DesktopTrash();
 
   // The device the trash lies on; a file on any other cannot be moved into it.
   dev_t device() const { return device_; }
@@ -34,7 +35,7 @@ class DesktopTrash {
   bool taken(const std::string& name) const;
 
   // The files folder, held open: moves go into it relative to this descriptor.
-  int files() const { return files_; }
+  int files() const { return files_.get(); }
 
   // Writes info/`name`.trashinfo exclusively (original path `from`, deletion date `when`), never
   // over an existing record. The failure holds the system's description.
@@ -43,9 +44,10 @@ class DesktopTrash {
   void forget(const std::string& name) const;
 
  private:
-  DesktopTrash(int files, int info, dev_t device) : files_(files), info_(info), device_(device) {}
-  int files_;
-  int info_;
+  DesktopTrash(UniqueFd files, UniqueFd info, dev_t device)
+      : files_(std::move(files)), info_(std::move(info)), device_(device) {}
+  UniqueFd files_;
+  UniqueFd info_;
   dev_t device_;
 };
 

@@ -11,13 +11,15 @@
 #include "large_files/review_paths.h"
 #include "large_files/review_texts.h"
 #include "large_files/trash_names.h"
+#include "platform/errno_text.h"
+#include "platform/held_entry.h"
+#include "platform/held_folder.h"
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "platform/words.h"
-#include "storage_recovery/file_system.h"
-#include "storage_recovery/held_folder.h"
 #include "storage_recovery/storage_places.h"
 #include "util/ending.h"
+#include "util/path_text.h"
 #include "util/text.h"
 #include "util/utf8.h"
 
@@ -180,7 +182,7 @@ Status move_outcome(int error, uint64_t moved, const LargeFile& file) {
   if (error == 0) return Done{};
   if (error == EEXIST) return Failure{collision_sentence(moved)};
   if (error == ESTALE) return Failure{changed_sentence(moved)};
-  return Failure{could_not_move_sentence(moved, file, describe_error(error))};
+  return Failure{could_not_move_sentence(moved, file, errno_sentence(error))};
 }
 
 // The macos layout: renamed into the home folder's .Trash.

@@ -1,16 +1,16 @@
 #pragma once
 
-#include <string_view>
+#include <string>
 
 // Folder operations that must not be redirected by a link laid down or swapped in while Orvane
 // works. Each returns 0 or a descriptor on success and -1 with errno set on failure, like the
 // system calls they stand for, so callers can tell a link (ELOOP) or a taken name (EEXIST) apart.
 namespace orvane::platform {
 
-// Opens the folder `relative` below the open folder `folder_fd` without following a symbolic link
-// anywhere on the way and without any ".." step: either fails with ELOOP. The descriptor is
-// close-on-exec. An empty `relative` opens the folder itself again.
-int open_folder_without_links(int folder_fd, std::string_view relative);
+// Opens the folder `relative` below the open folder `folder_fd` in one call that fails with ELOOP
+// at any symbolic link on the way; close-on-exec. ENOSYS (or EPERM or E2BIG, from a sandbox) where
+// the system has no such call: the caller then walks one step at a time (held_folder.h).
+int open_folder_in_one_call(int folder_fd, const std::string& relative);
 
 // Renames `from_name` in the folder `from_fd` to `to_name` in the folder `to_fd` without ever
 // replacing an entry already there (EEXIST). Where the file system cannot rename without replacing,

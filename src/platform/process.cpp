@@ -16,20 +16,17 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
-#include <system_error>
 
+#include "platform/errno_text.h"
 #include "platform/system_calls.h"
 #include "platform/tool_paths.h"
+#include "platform/unique_fd.h"
 #include "util/text.h"
 
 extern char** environ;
 
 namespace orvane {
 namespace {
-
-std::string describe_errno(int error) {
-  return std::error_code(error, std::generic_category()).message();
-}
 
 bool is_regular_file(const std::string& path) {
   struct stat info {};
@@ -39,29 +36,6 @@ bool is_regular_file(const std::string& path) {
 void append_folders(std::vector<std::string>& folders, std::string_view list) {
   for (std::string_view folder : split_nonempty(list, ':')) folders.emplace_back(folder);
 }
-
-// Closes a descriptor once, on scope exit or on request.
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() { reset(); }
-  int get() const { return fd_; }
-  bool is_open() const { return fd_ >= 0; }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
 
 // posix_spawn's two setup objects, destroyed on every path. Each setup call is checked; the first
 // failure is kept and answers for all.
@@ -140,7 +114,7 @@ std::atomic<uint64_t> g_child_open_files{0};
 
 // One output stream of the child, read into a bounded string.
 struct Stream {
-  Descriptor pipe;
+  UniqueFd pipe;
   std::string* sink;
 };
 
@@ -153,8 +127,8 @@ class ChildReader {
               std::optional<std::chrono::steady_clock::time_point> deadline)
       : pid_(pid),
         deadline_(deadline),
-        streams_{Stream{Descriptor(output), &result.standard_output},
-                 Stream{Descriptor(error), &result.standard_error}},
+        streams_{Stream{UniqueFd(output), &result.standard_output},
+                 Stream{UniqueFd(error), &result.standard_error}},
         result_(result),
         exit_notice_(platform::open_exit_notice(pid)) {}
   ChildReader(const ChildReader&) = delete;
@@ -176,7 +150,7 @@ class ChildReader {
       for (const Stream& stream : streams_) {
         fds[count++] = pollfd{stream.pipe.get(), POLLIN, 0};  // a closed one (-1) is ignored
       }
-      if (exit_notice_.is_open()) fds[count++] = pollfd{exit_notice_.get(), POLLIN, 0};
+      if (exit_notice_.valid()) fds[count++] = pollfd{exit_notice_.get(), POLLIN, 0};
       const int ready = ::poll(fds.data(), count, poll_timeout());
       if (ready < 0) {
         if (errno == EINTR) continue;
@@ -185,7 +159,7 @@ class ChildReader {
       for (size_t i = 0; i < streams_.size(); ++i) {
         if (fds[i].revents != 0) read_once(streams_[i]);
       }
-      const bool exit_noticed = exit_notice_.is_open() ? fds[2].revents != 0 : true;
+      const bool exit_noticed = exit_notice_.valid() ? fds[2].revents != 0 : true;
       if (exit_noticed && try_reap()) drain_pipes();
     }
     if (!reaped_) {
@@ -198,7 +172,7 @@ class ChildReader {
       }
       reaped_ = true;
     }
-    if (wait_error_ != 0) return Failure{describe_errno(wait_error_)};
+    if (wait_error_ != 0) return Failure{errno_sentence(wait_error_)};
     return status_;
   }
 
@@ -206,7 +180,7 @@ class ChildReader {
   // Milliseconds to wait for the next event: none (-1) when the exit notice will wake us and no
   // deadline applies. A deadline that has passed kills the child first.
   int poll_timeout() {
-    int timeout = exit_notice_.is_open() ? -1 : kExitPollMilliseconds;
+    int timeout = exit_notice_.valid() ? -1 : kExitPollMilliseconds;
     if (!deadline_ || killed_) return timeout;
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - std::chrono::steady_clock::now())
@@ -224,7 +198,7 @@ class ChildReader {
   size_t open_streams() const {
     return static_cast<size_t>(
         std::count_if(streams_.begin(), streams_.end(),
-                      [](const Stream& stream) { return stream.pipe.is_open(); }));
+                      [](const Stream& stream) { return stream.pipe.valid(); }));
   }
 
   void close_streams() {
@@ -267,9 +241,9 @@ class ChildReader {
   void drain_pipes() {
     for (Stream& stream : streams_) {
       int pending = 0;
-      if (!stream.pipe.is_open() || ::ioctl(stream.pipe.get(), FIONREAD, &pending) != 0) continue;
+      if (!stream.pipe.valid() || ::ioctl(stream.pipe.get(), FIONREAD, &pending) != 0) continue;
       size_t left = static_cast<size_t>(std::max(pending, 0));
-      while (left > 0 && stream.pipe.is_open()) {
+      while (left > 0 && stream.pipe.valid()) {
         const ssize_t count =
             ::read(stream.pipe.get(), buffer_.data(), std::min(left, buffer_.size()));
         if (count < 0 && errno == EINTR) continue;
@@ -286,7 +260,7 @@ class ChildReader {
   bool killed_ = false;
   std::array<Stream, 2> streams_;
   ProcessOutput& result_;
-  Descriptor exit_notice_;
+  UniqueFd exit_notice_;
   bool reaped_ = false;
   int status_ = 0;
   int wait_error_ = 0;
@@ -314,10 +288,10 @@ Launch launch_for(const std::string& program, const std::string& resolved,
 }
 
 Result<std::string> find_program(const std::string& program) {
-  if (program.empty()) return Failure{describe_errno(ENOENT)};
+  if (program.empty()) return Failure{errno_sentence(ENOENT)};
   if (program.find('/') != std::string::npos) {
     if (is_regular_file(program) && ::access(program.c_str(), X_OK) == 0) return program;
-    return Failure{describe_errno(::access(program.c_str(), F_OK) == 0 ? EACCES : ENOENT)};
+    return Failure{errno_sentence(::access(program.c_str(), F_OK) == 0 ? EACCES : ENOENT)};
   }
   std::vector<std::string> folders;
   if (const char* tools = std::getenv("ORVANE_TOOLS_DIR"); tools && *tools)
@@ -332,7 +306,7 @@ Result<std::string> find_program(const std::string& program) {
     if (::access(candidate.c_str(), X_OK) == 0) return candidate;
     found_unexecutable = true;
   }
-  return Failure{describe_errno(found_unexecutable ? EACCES : ENOENT)};
+  return Failure{errno_sentence(found_unexecutable ? EACCES : ENOENT)};
 }
 
 Result<ProcessOutput> run_process(const std::string& program,
@@ -343,15 +317,15 @@ Result<ProcessOutput> run_process(const std::string& program,
   if (!resolved) return Failure{resolved.error()};
 
   int out_pipe[2], err_pipe[2];
-  if (int error = platform::open_cloexec_pipe(out_pipe)) return Failure{describe_errno(error)};
-  Descriptor out_read(out_pipe[0]), out_write(out_pipe[1]);
-  if (int error = platform::open_cloexec_pipe(err_pipe)) return Failure{describe_errno(error)};
-  Descriptor err_read(err_pipe[0]), err_write(err_pipe[1]);
+  if (int error = platform::open_cloexec_pipe(out_pipe)) return Failure{errno_sentence(error)};
+  UniqueFd out_read(out_pipe[0]), out_write(out_pipe[1]);
+  if (int error = platform::open_cloexec_pipe(err_pipe)) return Failure{errno_sentence(error)};
+  UniqueFd err_read(err_pipe[0]), err_write(err_pipe[1]);
 
   SpawnSetup setup;
   setup.set_descriptors(input_path, out_write.get(), err_write.get());
   setup.reset_signals();
-  if (!setup.ok()) return Failure{describe_errno(setup.error())};
+  if (!setup.ok()) return Failure{errno_sentence(setup.error())};
 
   const Launch launch = launch_for(program, resolved.value(), arguments);
   std::vector<char*> argv;
@@ -363,7 +337,7 @@ Result<ProcessOutput> run_process(const std::string& program,
   pid_t pid = 0;
   const int spawn_error = ::posix_spawn(&pid, launch.path.c_str(), setup.actions(),
                                         setup.attributes(), argv.data(), environ);
-  if (spawn_error != 0) return Failure{describe_errno(spawn_error)};
+  if (spawn_error != 0) return Failure{errno_sentence(spawn_error)};
   out_write.reset();
   err_write.reset();
 
@@ -383,24 +357,24 @@ Result<ProcessOutput> run_process(const std::string& program,
 Result<int> start_with_channel(const std::string& path, const std::vector<std::string>& arguments,
                                int channel) {
   // dup2 onto itself would leave the descriptor close-on-exec; move it out of the way first.
-  Descriptor moved(channel == kChildChannelDescriptor
-                       ? ::fcntl(channel, F_DUPFD_CLOEXEC, kChildChannelDescriptor + 1)
-                       : -1);
+  UniqueFd moved(channel == kChildChannelDescriptor
+                     ? ::fcntl(channel, F_DUPFD_CLOEXEC, kChildChannelDescriptor + 1)
+                     : -1);
   if (channel == kChildChannelDescriptor) {
-    if (moved.get() < 0) return Failure{describe_errno(errno)};
+    if (moved.get() < 0) return Failure{errno_sentence(errno)};
     channel = moved.get();
   }
   SpawnSetup setup;
   setup.set_channel(channel);
   setup.reset_signals();
-  if (!setup.ok()) return Failure{describe_errno(setup.error())};
+  if (!setup.ok()) return Failure{errno_sentence(setup.error())};
   std::vector<char*> argv{const_cast<char*>(path.c_str())};
   for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   pid_t pid = 0;
   const int spawn_error =
       ::posix_spawn(&pid, path.c_str(), setup.actions(), setup.attributes(), argv.data(), environ);
-  if (spawn_error != 0) return Failure{describe_errno(spawn_error)};
+  if (spawn_error != 0) return Failure{errno_sentence(spawn_error)};
   return static_cast<int>(pid);
 }
 

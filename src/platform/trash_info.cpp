@@ -4,17 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 
+#include "platform/errno_text.h"
 #include "platform/key_file.h"
 #include "util/text.h"
 
 namespace orvane::platform {
 namespace {
-
-std::string describe(int error) {
-  return std::error_code(error, std::generic_category()).message();
-}
 
 bool is_unreserved(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -119,7 +115,7 @@ Status create_trash_info(int info_folder, std::string_view name, std::string_vie
   const std::string file = record_name(name);
   const int fd = ::openat(info_folder, file.c_str(),
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
-  if (fd < 0) return Failure{describe(errno)};
+  if (fd < 0) return Failure{errno_sentence(errno)};
   const std::string text = trash_info_text(original_path, when);
   size_t written = 0;
   int error = 0;
@@ -135,7 +131,7 @@ Status create_trash_info(int info_folder, std::string_view name, std::string_vie
   if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
   if (error != 0) {
     (void)::unlinkat(info_folder, file.c_str(), 0);  // no half record is left behind
-    return Failure{describe(error)};
+    return Failure{errno_sentence(error)};
   }
   return Done{};
 }
@@ -143,7 +139,7 @@ Status create_trash_info(int info_folder, std::string_view name, std::string_vie
 Status remove_trash_info(int info_folder, std::string_view name) {
   const std::string file = record_name(name);
   if (::unlinkat(info_folder, file.c_str(), 0) != 0 && errno != ENOENT) {
-    return Failure{describe(errno)};
+    return Failure{errno_sentence(errno)};
   }
   return Done{};
 }

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "util/file_lock.h"
-#include "util/folder_files.h"
+#include "platform/file_lock.h"
+#include "platform/folder_files.h"
 
 namespace orvane {
 
@@ -38,10 +38,10 @@ class RunMarker {
 
   // The marker's folder descriptor and name, for an end that cannot run destructors (a handler
   // that exits at once); -1 when this process owns no marker.
-  int folder_descriptor() const { return owned_ ? folder_.fd() : -1; }
+  int folder_descriptor() const { return owned_ ? folder_.get() : -1; }
 
  private:
-  FolderHandle folder_;
+  UniqueFd folder_;
   FileLock lock_;
   bool owned_ = false;
   bool found_ = false;

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 
+#include "platform/errno_text.h"
 #include "platform/process.h"
 #include "platform/system_calls.h"
 
@@ -16,10 +16,6 @@ extern char** environ;
 
 namespace orvane {
 namespace {
-
-std::string describe_errno(int error) {
-  return std::error_code(error, std::generic_category()).message();
-}
 
 // Starts the program and returns its process id, or the errno of the first step that failed.
 int spawn(const std::string& path, const std::string& program,
@@ -64,7 +60,7 @@ Status run_status(const std::string& program, const std::vector<std::string>& ar
   if (!path) return Failure{std::string(message) + ": " + path.error()};
   pid_t pid = 0;
   if (int error = spawn(path.value(), program, arguments, pid))
-    return Failure{std::string(message) + ": " + describe_errno(error)};
+    return Failure{std::string(message) + ": " + errno_sentence(error)};
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     // Only EINTR can happen for our own child; anything else leaves nothing to wait for.

@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "util/file_lock.h"
+#include "platform/file_lock.h"
 #include "util/poisonable_mutex.h"
 #include "util/result.h"
 

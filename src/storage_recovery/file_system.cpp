@@ -5,11 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 
+#include "platform/errno_text.h"
 #include "platform/platform.h"
 #include "platform/system_calls.h"
-#include "util/text.h"
 
 namespace orvane {
 
@@ -22,44 +21,11 @@ EntryId entry_id(const struct stat& info) {
   return EntryId{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
 }
 
-std::string describe_error(int error) {
-  return std::error_code(error, std::generic_category()).message();
-}
-
 Result<struct stat> read_metadata(const std::string& path, bool follow) {
   struct stat info {};
   const int status = follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
-  if (status != 0) return Failure{describe_error(errno)};
+  if (status != 0) return Failure{errno_sentence(errno)};
   return info;
-}
-
-std::string join_path(std::string_view folder, std::string_view name) {
-  std::string path(folder);
-  if (path.empty() || path.back() != '/') path += '/';
-  path += name;
-  return path;
-}
-
-std::string parent_path(const std::string& path) {
-  size_t end = path.size();
-  while (end > 1 && path[end - 1] == '/') --end;
-  if (end == 0) return "";
-  const size_t slash = path.rfind('/', end - 1);
-  if (slash == std::string::npos) return "";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::vector<std::string_view> path_components(std::string_view path) {
-  std::vector<std::string_view> components = split_nonempty(path, '/');
-  std::erase(components, ".");
-  return components;
-}
-
-std::optional<std::string_view> last_component(std::string_view path) {
-  auto components = path_components(path);
-  if (components.empty() || components.back() == "..") return std::nullopt;
-  return components.back();
 }
 
 std::optional<std::string_view> extension_of(std::string_view name) {
@@ -82,7 +48,7 @@ Status list_entries(int fd, const EntryVisitor& visit) {
   if (dir == nullptr) {
     const int error = errno;
     ::close(fd);
-    return Failure{describe_error(error)};
+    return Failure{errno_sentence(error)};
   }
   while (true) {
     errno = 0;
@@ -102,14 +68,14 @@ Status list_entries(int fd, const EntryVisitor& visit) {
 
 Status for_each_entry(const std::string& folder, const EntryVisitor& visit) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Failure{describe_error(errno)};
+  if (fd < 0) return Failure{errno_sentence(errno)};
   return list_entries(fd, visit);
 }
 
 Status for_each_entry_in(int folder, const EntryVisitor& visit) {
   // A description of its own, so this listing never moves the caller's position.
   const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Failure{describe_error(errno)};
+  if (fd < 0) return Failure{errno_sentence(errno)};
   return list_entries(fd, visit);
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "util/path_text.h"
 #include "util/result.h"
 
 namespace orvane {
@@ -31,24 +32,9 @@ struct EntryId {
 
 EntryId entry_id(const struct stat& info);
 
-// The system's description of an errno value ("No such file or directory").
-std::string describe_error(int error);
-
 // Metadata of the entry itself (links not followed) or, with `follow`, of what it points to.
 // The failure holds the system's description.
 Result<struct stat> read_metadata(const std::string& path, bool follow);
-
-// `folder`/`name`, without doubling a '/' that `folder` already ends with.
-std::string join_path(std::string_view folder, std::string_view name);
-
-// The folder holding `path` ("/" for a top-level entry; empty when the path has no '/').
-std::string parent_path(const std::string& path);
-
-// The non-empty components of `path` other than ".", in order.
-std::vector<std::string_view> path_components(std::string_view path);
-
-// The last component, or nothing when the path ends without one (empty, "/", or "..").
-std::optional<std::string_view> last_component(std::string_view path);
 
 // The part after the last '.' of a file name; a name that starts with its only '.' has none.
 std::optional<std::string_view> extension_of(std::string_view name);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/errno_text.h"
 #include "storage_recovery/file_system.h"
 
 namespace orvane {
@@ -75,7 +76,7 @@ class Walk {
   }
 
  private:
-  static Failure fail(int error) { return Failure{describe_error(error)}; }
+  static Failure fail(int error) { return Failure{errno_sentence(error)}; }
 
   // Takes over `fd`; lists the folder whole when asked to. 0 or the errno value.
   int open_frame(Frame& frame, int fd) {

@@ -2,67 +2,17 @@
 
 #include <sys/stat.h>
 
-#include <optional>
 #include <string>
-#include <string_view>
 
+#include "platform/held_entry.h"
+#include "platform/held_folder.h"
 #include "util/result.h"
 
-// Folders held open by descriptor, and the removal and move of one entry relative to them. Each
-// step acts on the folder that was checked, never on a path looked up again, so a folder swapped
-// for a link between the check and the act cannot redirect it.
+// The removal of one entry of a folder held open by descriptor (platform/held_folder.h), and of
+// everything in a held folder. Each step acts on the folder that was checked, never on a path
+// looked up again, so a folder swapped for a link between the check and the act cannot redirect
+// it.
 namespace orvane {
-
-// Owns one open descriptor and closes it when it goes.
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd();
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept;
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  int release();
-
- private:
-  int fd_ = -1;
-};
-
-// A folder opened without following any link, or why it could not be opened.
-struct HeldFolder {
-  UniqueFd fd;
-  int error = 0;  // errno when it is not open
-
-  bool open() const { return fd.valid(); }
-  // A symbolic link or a ".." step lies on the way.
-  bool redirected() const;
-};
-
-// The absolute `path`, opened from the root folder down without following a link anywhere.
-HeldFolder hold_folder(const std::string& path);
-// `relative` below the open folder `base`, opened the same way.
-HeldFolder hold_folder_below(int base, std::string_view relative);
-// `relative` below the home folder: the home folder by its path (as the user set it), everything
-// below it without links.
-HeldFolder hold_place(const std::string& home, std::string_view relative);
-
-// The folder holding an absolute `path` and the entry's name in it; nothing when the path has no
-// last component or ends in "..".
-struct EntryPath {
-  std::string folder;
-  std::string name;
-};
-std::optional<EntryPath> split_entry_path(std::string_view path);
-
-// The entry `name` of the open folder `folder`, by its own metadata (links not followed). The
-// failure holds the system's description.
-Result<struct stat> entry_metadata(int folder, const std::string& name);
-
-bool same_entry(const struct stat& a, const struct stat& b);
 
 // Removes the entry `name` of the open folder `folder` when it is still the entry `checked`
 // (device and inode): a folder with everything in it (links inside are removed, never followed),
@@ -71,10 +21,5 @@ Status remove_entry(int folder, const std::string& name, const struct stat& chec
 
 // Empties the folder open as `fd` (taken over) without following any link inside it.
 Status remove_contents(int fd);
-
-// Moves `name` of the open folder `from` to `to_name` in the open folder `to` when it is still the
-// entry `checked`, never replacing anything at the destination. On failure, the errno value.
-int move_entry(int from, const std::string& name, const struct stat& checked, int to,
-               const std::string& to_name);
 
 }  // namespace orvane

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/errno_text.h"
 #include "storage_recovery/file_system.h"
 #include "storage_recovery/folder_walk.h"
 #include "storage_recovery/held_folder.h"
@@ -69,12 +70,12 @@ bool item_gone(const RecoveryItem& item) {
 
 Status remove_tree(const std::string& folder) {
   const auto entry = split_entry_path(folder);
-  if (!entry) return Failure{describe_error(EINVAL)};
+  if (!entry) return Failure{errno_sentence(EINVAL)};
   const HeldFolder parent = hold_folder(entry->folder);
-  if (!parent.open()) return Failure{describe_error(parent.error)};
+  if (!parent.open()) return Failure{errno_sentence(parent.error)};
   auto info = entry_metadata(parent.fd.get(), entry->name);
   if (!info) return Failure{info.error()};
-  if (!S_ISDIR(info.value().st_mode)) return Failure{describe_error(ENOTDIR)};
+  if (!S_ISDIR(info.value().st_mode)) return Failure{errno_sentence(ENOTDIR)};
   return remove_entry(parent.fd.get(), entry->name, info.value());
 }
 
@@ -88,7 +89,7 @@ Result<ItemRemoval> remove_recovery_item(const RecoveryItem& item) {
   if (!folder.open()) {
     if (folder.redirected()) return Failure{kItemRedirected};
     if (folder.error == ENOENT) return ItemRemoval::kAlreadyGone;
-    return Failure{"Could not inspect item before removing it: " + describe_error(folder.error)};
+    return Failure{"Could not inspect item before removing it: " + errno_sentence(folder.error)};
   }
   const auto info = entry_metadata(folder.fd.get(), entry->name);
   if (!info) {
@@ -143,7 +144,7 @@ Status remove_empty_cache_dirs() {
     const auto entry = split_entry_path(path);
     if (!entry || !hold_folder(entry->folder).open())
       return Done{};  // its parents cannot be reached
-    return Failure{"Could not read cache folders: " + describe_error(caches.error)};
+    return Failure{"Could not read cache folders: " + errno_sentence(caches.error)};
   }
   if (auto listed = remove_empty_dirs_in(caches.fd.get()); !listed) {
     return Failure{"Could not read cache folders: " + listed.error()};

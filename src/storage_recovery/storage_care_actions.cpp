@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 
+#include "platform/errno_text.h"
 #include "platform/installed_packages.h"
 #include "platform/places.h"
 #include "platform/tool_paths.h"
@@ -95,7 +96,7 @@ Status walk_place(std::string_view relative, const PlaceVisitor& visit) {
   if (!info || S_ISLNK(info.value().st_mode)) return Done{};
   const HeldFolder place = hold_folder_below(parent.fd.get(), *name);
   if (!place.open())
-    return Failure{"Could not read " + folder + ": " + describe_error(place.error)};
+    return Failure{"Could not read " + folder + ": " + errno_sentence(place.error)};
   const int fd = place.fd.get();
   auto listed = for_each_entry_in(fd, [&](std::string_view entry, const struct stat& entry_info) {
     visit(fd, folder, entry, entry_info);

@@ -6,8 +6,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "platform/folder_files.h"
 #include "platform/user_folders.h"
-#include "util/folder_files.h"
 
 namespace orvane {
 namespace {

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "collectors/macos/parsers.h"
+#include "platform/errno_text.h"
 #include "platform/platform.h"
 #include "storage_recovery/folder_walk.h"
 #include "storage_recovery/storage_texts.h"
@@ -63,11 +64,11 @@ Result<uint64_t> folder_size(int fd) {
 // entry `info` describes.
 Result<uint64_t> sub_folder_size(int parent, const char* name, const struct stat& info) {
   const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return Failure{describe_error(errno)};
+  if (fd < 0) return Failure{errno_sentence(errno)};
   struct stat opened {};
   if (::fstat(fd, &opened) != 0 || opened.st_dev != info.st_dev || opened.st_ino != info.st_ino) {
     ::close(fd);
-    return Failure{describe_error(ESTALE)};
+    return Failure{errno_sentence(ESTALE)};
   }
   auto size = folder_size(fd);
   ::close(fd);

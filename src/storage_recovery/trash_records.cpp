@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "platform/errno_text.h"
 #include "platform/places.h"
 #include "platform/trash_info.h"
 #include "storage_recovery/file_system.h"
@@ -20,7 +21,7 @@ Status remove_trash_record(const RecoveryItem& item) {
   const HeldFolder info = hold_folder(*place->info);
   if (!info.open()) {
     if (info.error == ENOENT) return Done{};
-    return Failure{describe_error(info.error)};
+    return Failure{errno_sentence(info.error)};
   }
   auto removed = platform::remove_trash_info(info.fd.get(), *name);
   return removed;

@@ -1,4 +1,4 @@
-#include "util/file_lock.h"
+#include "platform/file_lock.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -10,13 +10,13 @@
 #include <sstream>
 
 #include "history/history.h"
+#include "platform/folder_files.h"
 #include "platform/process.h"
 #include "recording_desktop.h"
 #include "shell/blocking_call.h"
 #include "shell/command_registry.h"
 #include "shell/window_control.h"
 #include "test_support.h"
-#include "util/folder_files.h"
 
 namespace orvane {
 namespace {

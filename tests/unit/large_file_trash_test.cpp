@@ -26,10 +26,10 @@
 #include "large_files/scan.h"
 #include "large_files/trash.h"
 #include "link_swapper.h"
+#include "platform/file_lock.h"
 #include "review_home.h"
 #include "test_support.h"
 #include "util/ending.h"
-#include "util/file_lock.h"
 #include "util/utf8.h"
 
 namespace orvane {

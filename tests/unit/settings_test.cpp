@@ -10,8 +10,8 @@
 
 #include "history/autostart.h"
 #include "history/settings_store.h"
+#include "platform/file_lock.h"
 #include "test_support.h"
-#include "util/file_lock.h"
 
 namespace orvane {
 namespace {

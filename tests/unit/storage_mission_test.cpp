@@ -13,13 +13,13 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/file_lock.h"
 #include "storage_recovery/free_space.h"
 #include "storage_recovery/storage_format.h"
 #include "storage_recovery/storage_mission_plan.h"
 #include "storage_recovery/storage_mission_provider.h"
 #include "storage_recovery/storage_run.h"
 #include "storage_test_support.h"
-#include "util/file_lock.h"
 
 namespace orvane {
 namespace {

@@ -10,24 +10,17 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/held_entry.h"
+
 namespace orvane::platform {
 namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
-bool has_parent_step(std::string_view relative) {
-  size_t start = 0;
-  while (start <= relative.size()) {
-    size_t end = relative.find('/', start);
-    if (end == std::string_view::npos) end = relative.size();
-    if (relative.substr(start, end - start) == "..") return true;
-    start = end + 1;
-  }
-  return false;
-}
+}  // namespace
 
-// openat2 with RESOLVE_NO_SYMLINKS; ENOSYS where the kernel (or a sandbox) lacks it.
-int open_with_openat2(int folder_fd, const std::string& relative) {
+// openat2 with RESOLVE_NO_SYMLINKS.
+int open_folder_in_one_call(int folder_fd, const std::string& relative) {
 #ifdef SYS_openat2
   open_how how{};
   how.flags = kFolderFlags;
@@ -40,53 +33,6 @@ int open_with_openat2(int folder_fd, const std::string& relative) {
   errno = ENOSYS;
   return -1;
 #endif
-}
-
-// One component at a time with O_NOFOLLOW. A link opened with O_DIRECTORY|O_NOFOLLOW fails with
-// ENOTDIR, so a failing component is looked at once more to report a link as ELOOP.
-int open_by_components(int folder_fd, const std::string& relative) {
-  int current = ::openat(folder_fd, ".", kFolderFlags);
-  if (current < 0) return -1;
-  size_t start = 0;
-  while (start < relative.size()) {
-    size_t end = relative.find('/', start);
-    if (end == std::string::npos) end = relative.size();
-    const std::string name = relative.substr(start, end - start);
-    start = end + 1;
-    if (name.empty() || name == ".") continue;
-    const int next = ::openat(current, name.c_str(), kFolderFlags | O_NOFOLLOW);
-    if (next < 0) {
-      int error = errno;
-      struct stat info {};
-      if (error == ENOTDIR && ::fstatat(current, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-          S_ISLNK(info.st_mode)) {
-        error = ELOOP;
-      }
-      ::close(current);
-      errno = error;
-      return -1;
-    }
-    ::close(current);
-    current = next;
-  }
-  return current;
-}
-
-bool same_entry(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-}  // namespace
-
-int open_folder_without_links(int folder_fd, std::string_view relative) {
-  if (has_parent_step(relative)) {
-    errno = ELOOP;
-    return -1;
-  }
-  const std::string path = relative.empty() ? std::string(".") : std::string(relative);
-  const int fd = open_with_openat2(folder_fd, path);
-  if (fd >= 0 || (errno != ENOSYS && errno != EPERM && errno != E2BIG)) return fd;
-  return open_by_components(folder_fd, path);
 }
 
 int rename_no_replace(int from_fd, const char* from_name, int to_fd, const char* to_name) {

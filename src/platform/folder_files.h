@@ -8,44 +8,30 @@
 #include <string>
 #include <string_view>
 
+#include "platform/unique_fd.h"
 #include "util/result.h"
 
 namespace orvane {
-
-// An open folder descriptor, closed when the object goes.
-class FolderHandle {
- public:
-  explicit FolderHandle(int fd = -1) : fd_(fd) {}
-  ~FolderHandle();
-  FolderHandle(FolderHandle&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  FolderHandle& operator=(FolderHandle&& other) noexcept;
-  FolderHandle(const FolderHandle&) = delete;
-  FolderHandle& operator=(const FolderHandle&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Opens the folder at `path` (absolute), creating it and any missing parents with mode 0700. The
 // last component must be a real folder, not a link to one; the parents may be links the user
 // made. Fails with a sentence naming what could not be made. With `create` false, a missing
 // folder is a failure and nothing is made.
-Result<FolderHandle> open_folder_creating(const std::string& path, bool create = true);
+Result<UniqueFd> open_folder_creating(const std::string& path, bool create = true);
 
 // Replaces `name` in `folder` with `content` atomically; the file gets `mode`.
-Status write_file_atomically(const FolderHandle& folder, const std::string& name,
+Status write_file_atomically(const UniqueFd& folder, const std::string& name,
                              std::string_view content, unsigned mode = 0600);
 
 // The content of `name` in `folder` (not followed if it is a link); none when it does not exist;
 // a sentence when it cannot be read or is larger than `max_bytes`.
-Result<std::optional<std::string>> read_small_file(const FolderHandle& folder,
-                                                   const std::string& name, size_t max_bytes);
+Result<std::optional<std::string>> read_small_file(const UniqueFd& folder, const std::string& name,
+                                                   size_t max_bytes);
 
 // Removes `name` from `folder`; removing a file that is not there succeeds.
-Status remove_file(const FolderHandle& folder, const std::string& name);
+Status remove_file(const UniqueFd& folder, const std::string& name);
 
 // Whether `name` exists in `folder` as a regular file.
-bool has_regular_file(const FolderHandle& folder, const std::string& name);
+bool has_regular_file(const UniqueFd& folder, const std::string& name);
 
 }  // namespace orvane

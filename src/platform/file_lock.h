@@ -6,7 +6,7 @@
 #include <chrono>
 #include <string>
 
-#include "util/folder_files.h"
+#include "platform/folder_files.h"
 #include "util/result.h"
 
 namespace orvane {
@@ -17,26 +17,21 @@ inline constexpr std::chrono::milliseconds kLockWait{10'000};
 class FileLock {
  public:
   FileLock() = default;
-  ~FileLock();
-  FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  FileLock& operator=(FileLock&& other) noexcept;
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
 
   // Opens (creating, 0600) the lock file `name` in `folder` without following a link and without
   // handing it to any program Orvane starts, then takes it exclusively, waiting at most `wait`.
   // `busy` is the sentence answered when the wait runs out; other failures name the file.
-  static Result<FileLock> acquire(const FolderHandle& folder, const std::string& name,
+  static Result<FileLock> acquire(const UniqueFd& folder, const std::string& name,
                                   std::chrono::milliseconds wait, const std::string& busy);
   // The same for a folder given by absolute path, made (0700) when missing.
   static Result<FileLock> acquire(const std::string& folder_path, const std::string& name,
                                   std::chrono::milliseconds wait, const std::string& busy);
 
-  bool held() const { return fd_ >= 0; }
+  bool held() const { return fd_.valid(); }
 
  private:
   explicit FileLock(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  UniqueFd fd_;  // closing the last descriptor releases the lock
 };
 
 }  // namespace orvane
