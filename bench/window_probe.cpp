@@ -1,5 +1,4 @@
-// The time until the page has drawn the Today view with its first report (the page then sends the
-// score to the status item, right after drawing), measured two ways:
+// The time until the page has drawn the Today view with a report, measured two ways:
 //   window_probe cold   the app started as `orvane --show today` starts it, from launch
 //   window_probe warm   the app started hidden; once settled, a second start `orvane --show today`
 //                       (ORVANE_SECOND_START names the program) hands its request to it; from
@@ -37,13 +36,22 @@ int main(int argc, char** argv) {
     return 2;
   }
   orvane::gtk::ShellOptions options;
-  options.on_command_answered = [warm](std::string_view command) {
-    if (command != "update_tray_score") return;
+  const auto drawn = [warm] {
     const double ms = warm ? now_ms() - mark_ms : orvane::bench::ms_since_launch();
     if (warm && mark_ms < 0) return;
     std::printf("today_ms=%.0f\n", ms);
     std::fflush(stdout);
     std::_Exit(0);  // the measurement is all this run is for
+  };
+  // Cold, the window starts before the app's first measurement ends, so the page draws Today
+  // with the report it asks for and then sends its score.
+  options.on_command_answered = [warm, drawn](std::string_view command) {
+    if (!warm && command == "update_tray_score") drawn();
+  };
+  // Warm, the app measured while it settled: the new window draws that report at once and then
+  // asks for a fresh one, right after drawing.
+  options.on_command_asked = [warm, drawn](std::string_view command) {
+    if (warm && command == "get_today_orvane") drawn();
   };
   if (warm) {
     g_timeout_add(

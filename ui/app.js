@@ -75,6 +75,20 @@ function isReport(value) {
   return Array.isArray(apps) && apps.every(isObject);
 }
 
+// The newest report the app measured before this window started, as JSON text: drawn at once
+// (with its measurement time), and measured again behind it by the first refresh.
+function takeLastReport() {
+  const text = window[Symbol.for("orvane.lastReport")];
+  if (typeof text !== "string") return;
+  let report;
+  try {
+    report = JSON.parse(text);
+  } catch {
+    return;
+  }
+  if (isReport(report)) pageState.report = report;
+}
+
 async function refresh({ keepExisting = false, quiet = false } = {}) {
   // A trigger during a refresh is dropped, not queued.
   if (pageState.refreshInFlight) return;
@@ -147,6 +161,7 @@ function show(view) {
   refresh({ keepExisting: true, quiet: true });
 }
 
+takeLastReport();
 setRenderHandler(renderCurrentView);
 setRefreshHandler(refresh);
 

@@ -23,15 +23,17 @@ CommandAnswer null_or_failure(const Status& status) {
 }  // namespace
 
 void register_commands(CommandDispatcher& dispatcher, Desktop& desktop, History* history,
-                       TrayScore* tray) {
+                       TrayScore* tray, LastReport* last) {
   dispatcher.register_operation(
-      "get_today_orvane", [history, tray](const nlohmann::json&) -> CommandAnswer {
+      "get_today_orvane", [history, tray, last](const nlohmann::json&) -> CommandAnswer {
         auto report = read_today_orvane();
         if (!report) return Failure{report.error()};
-        if (tray != nullptr)
-          tray->page_report_served(report_measured_at(report.value(), seconds_now()));
+        const int64_t measured_at = report_measured_at(report.value(), seconds_now());
+        if (tray != nullptr) tray->page_report_served(measured_at);
         if (history != nullptr) history->record(report.value());
-        return to_json(report.value());
+        std::string json = to_json(report.value());
+        if (last != nullptr) last->keep(measured_at, json);
+        return json;
       });
   dispatcher.register_operation("perform_care_action", [](const nlohmann::json& args) {
     auto sentence = platform_perform_care_action(args["actionKind"].get_ref<const std::string&>(),

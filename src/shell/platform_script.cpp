@@ -33,14 +33,31 @@ std::string platform_script(const std::string& facts_json) {
          "})();\n";
 }
 
-std::string restored_view_script(const std::string& state_json) {
-  auto state = nlohmann::json::parse(state_json, nullptr, false);
-  if (state.is_discarded()) state = nullptr;
-  return "Object.defineProperty(window, Symbol.for(\"orvane.restoredView\"), {\n"
+namespace {
+
+// A read-only global under a registered symbol, holding `json` (null when it is not JSON). JSON
+// dumped with every non-ASCII character escaped is also a JavaScript literal.
+std::string frozen_global(const char* symbol, const std::string& json) {
+  auto value = nlohmann::json::parse(json, nullptr, false);
+  if (value.is_discarded()) value = nullptr;
+  return std::string("Object.defineProperty(window, Symbol.for(\"") + symbol + "\"), {\n" +
          "  value: Object.freeze(" +
-         state.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) +
-         "),\n"
-         "});\n";
+         value.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) + "),\n" + "});\n";
+}
+
+}  // namespace
+
+std::string restored_view_script(const std::string& state_json) {
+  return frozen_global("orvane.restoredView", state_json);
+}
+
+std::string last_report_script(const std::string& report_json) {
+  // As JSON text the page parses, so the report it draws is its own object to change.
+  auto report = nlohmann::json::parse(report_json, nullptr, false);
+  if (report.is_discarded()) report = nullptr;
+  const nlohmann::json text = report.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+  return "Object.defineProperty(window, Symbol.for(\"orvane.lastReport\"), {\n  value: " +
+         text.dump(-1, ' ', true) + ",\n});\n";
 }
 
 }  // namespace orvane

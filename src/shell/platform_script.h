@@ -28,4 +28,8 @@ std::string platform_script(const std::string& facts_json);
 // (ASCII only) so it reaches the page as data.
 std::string restored_view_script(const std::string& state_json);
 
+// The script that gives the page the newest report the app measured, as the JSON text
+// window[Symbol.for("orvane.lastReport")] ("null" when `report_json` is not JSON).
+std::string last_report_script(const std::string& report_json);
+
 }  // namespace orvane

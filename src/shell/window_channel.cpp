@@ -56,12 +56,15 @@ std::string channel_error_line(std::string_view sentence) {
   return with_kind("error", {{"error", sentence}});
 }
 
-std::string start_line(const std::string& facts_json, const std::string& view_state_json) {
+std::string start_line(const std::string& facts_json, const std::string& view_state_json,
+                       const std::string& report_json) {
   nlohmann::json fields;
   fields["facts"] = nlohmann::json::parse(facts_json, nullptr, false);
   fields["view"] = nlohmann::json::parse(view_state_json, nullptr, false);
+  fields["report"] = nlohmann::json::parse(report_json, nullptr, false);
   if (fields["facts"].is_discarded()) fields["facts"] = nlohmann::json::object();
   if (fields["view"].is_discarded()) fields["view"] = nullptr;
+  if (!fields["report"].is_object()) fields["report"] = nullptr;
   return with_kind("start", std::move(fields));
 }
 

@@ -37,7 +37,8 @@ std::string channel_error_line(std::string_view sentence);
 // Tray process -> window process.
 // The first line: the facts the page reads at start (platform_facts_json) and the view state the
 // page handed over when the last window ended ("null" when none).
-std::string start_line(const std::string& facts_json, const std::string& view_state_json);
+std::string start_line(const std::string& facts_json, const std::string& view_state_json,
+                       const std::string& report_json = "null");
 std::string fit_line(const WindowSize& size);
 // "show", "unminimize", "focus", "hide", or "end" (hand over the view state and end, unless a
 // dialog is open).

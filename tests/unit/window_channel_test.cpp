@@ -13,6 +13,8 @@
 #include <string>
 
 #include "platform/process.h"
+#include "shell/last_report.h"
+#include "shell/platform_script.h"
 #include "shell/window_program.h"
 
 namespace orvane {
@@ -83,6 +85,30 @@ TEST(WindowChannel, KeepsAViewStateOnlyWhenItIsASmallObject) {
   ASSERT_TRUE(start);
   EXPECT_TRUE(start->fields["view"].is_null());
   EXPECT_EQ(start->fields["facts"]["givenName"], "Ada");
+  EXPECT_TRUE(start->fields["report"].is_null());
+}
+
+TEST(WindowChannel, TheNewestReportGoesToTheNextWindowAndOnlyAnObjectIsOne) {
+  for (const auto& [given, object] : std::vector<std::pair<std::string, bool>>{
+           {R"({"systemScore":57})", true}, {"null", false}, {"[1]", false}, {"not json", false}}) {
+    auto start = parse_channel_line(start_line("{}", "null", given));
+    ASSERT_TRUE(start) << given;
+    EXPECT_EQ(start->fields["report"].is_object(), object) << given;
+  }
+  // Kept whatever order the measurements end in: the one measured last stands.
+  LastReport last;
+  EXPECT_EQ(last.json(), "null");
+  last.keep(200, R"({"systemScore":80})");
+  last.keep(100, R"({"systemScore":40})");
+  EXPECT_EQ(last.json(), R"({"systemScore":80})");
+  last.keep(300, R"({"systemScore":60})");
+  EXPECT_EQ(last.json(), R"({"systemScore":60})");
+  // Handed to the page as JSON text in a string literal, whatever the report holds.
+  const std::string script =
+      last_report_script(R"({"primaryExplanation":"a \"b\" </script>\u2028"})");
+  EXPECT_NE(script.find(R"(Symbol.for(\"orvane.lastReport\"))"), std::string::npos) << script;
+  EXPECT_EQ(script.find("</script>\u2028"), std::string::npos) << script;
+  EXPECT_NE(last_report_script("not json").find(R"(value: "null")"), std::string::npos);
 }
 
 TEST(WindowChannel, CommandsAreAnsweredWithTheirIdOrRefused) {

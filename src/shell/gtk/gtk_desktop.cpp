@@ -9,6 +9,8 @@
 #include <iostream>
 
 #include "history/background_sampler.h"
+#include "history/history_row.h"
+#include "models/today_orvane_json.h"
 #include "platform/account_name.h"
 #include "platform/user_folders.h"
 #include "shell/command_registry.h"
@@ -19,6 +21,7 @@
 #include "shell/gtk/resume_watcher.h"
 #include "shell/gtk/single_instance.h"
 #include "shell/history_commands.h"
+#include "shell/last_report.h"
 #include "shell/platform_script.h"
 #include "shell/run_marker.h"
 #include "shell/window_control.h"
@@ -116,7 +119,10 @@ std::optional<int> run_desktop(ShowAtStart show, const ShellOptions& options) {
     notice = kEndedUnexpectedly;
     std::cerr << notice << "\n" << std::flush;
   }
+  // Kept from the app's own samples and the page's reports; a new window draws it at once.
+  LastReport last_report;
   ShellOptions with_facts = options;
+  with_facts.last_report = [&last_report] { return last_report.json(); };
   with_facts.window_linger = window_linger(std::getenv("ORVANE_WINDOW_LINGER_SECONDS"));
   with_facts.platform_facts =
       platform_facts_json(platform::given_name(), platform::words(), notice);
@@ -131,10 +137,16 @@ std::optional<int> run_desktop(ShowAtStart show, const ShellOptions& options) {
   std::optional<WorkerPool> pool(std::in_place, kWorkerThreads);
   History history(platform::data_folder(), *pool, std::cerr);
   SettingsStore settings(session_settings_places());
-  BackgroundSampler sampler(history, settings, *pool, [] { return read_today_orvane(); });
+  BackgroundSampler sampler(history, settings, *pool, [&last_report] {
+    auto report = read_today_orvane();
+    if (report) {
+      last_report.keep(report_measured_at(report.value(), seconds_now()), to_json(report.value()));
+    }
+    return report;
+  });
   TrayScore tray_score;
   CommandDispatcher dispatcher(*pool);
-  register_commands(dispatcher, shell, &history, &tray_score);
+  register_commands(dispatcher, shell, &history, &tray_score, &last_report);
   register_history_commands(dispatcher, history, settings);
   history.start();
   int status = 0;

@@ -55,7 +55,9 @@ Status GtkShell::create_window(const WindowDefinition& definition, CommandHandle
   host.automation = options_.automation;
   host.platform_facts = options_.platform_facts;
   host.linger = options_.window_linger;
+  host.last_report = options_.last_report;
   host.on_page_loaded = options_.on_page_loaded;
+  host.on_command_asked = options_.on_command_asked;
   host.on_command_answered = options_.on_command_answered;
   window_ =
       std::make_unique<WindowHost>(std::move(host), std::move(handler), std::move(on_request));

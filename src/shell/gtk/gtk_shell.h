@@ -25,8 +25,11 @@ struct ShellOptions {
   std::string platform_facts;
   // How long a hidden window's process lives on before it is ended; zero or less keeps it.
   std::chrono::milliseconds window_linger{0};
-  // Observers for measuring start-up; both run on the main thread.
+  // The newest report the app measured, as JSON ("null" for none), for each new window.
+  std::function<std::string()> last_report;
+  // Observers for measuring start-up; all run on the main thread.
   std::function<void()> on_page_loaded;
+  std::function<void(std::string_view command)> on_command_asked;
   std::function<void(std::string_view command)> on_command_answered;
 };
 

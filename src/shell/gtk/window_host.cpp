@@ -75,7 +75,8 @@ bool WindowHost::start() {
   handlers.on_closed = [this] { on_channel_closed(); };
   channel_ = std::make_shared<LineChannel>(ends[0], kMaxChannelLineBytes, std::move(handlers));
   child_watch_ = g_child_watch_add(pid_, on_child_exited, this);
-  send(start_line(options_.platform_facts, view_state_));
+  send(start_line(options_.platform_facts, view_state_,
+                  options_.last_report ? options_.last_report() : std::string("null")));
   return true;
 }
 
@@ -151,6 +152,7 @@ void WindowHost::on_line(std::string_view line) {
     std::weak_ptr<LineChannel> channel = channel_;
     auto in_flight = in_flight_;
     auto command = message_text(*message, "command").value_or("");
+    if (options_.on_command_asked && !command.empty()) options_.on_command_asked(command);
     auto answered = options_.on_command_answered;
     dispatch_channel_command(
         handler_, *message, [channel, in_flight, command, answered](std::string answer) {

@@ -28,7 +28,10 @@ struct WindowHostOptions {
   std::string platform_facts;
   // How long a hidden window lives on; zero or less keeps it.
   std::chrono::milliseconds linger{0};
+  // The newest report the app measured, as JSON ("null" for none), handed to each new window.
+  std::function<std::string()> last_report;
   std::function<void()> on_page_loaded;
+  std::function<void(std::string_view command)> on_command_asked;
   std::function<void(std::string_view command)> on_command_answered;
 };
 

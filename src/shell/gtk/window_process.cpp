@@ -108,6 +108,9 @@ class WindowProcess {
       options.platform_facts = facts->dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
     auto view = message.fields.find("view");
     if (view != message.fields.end() && view->is_object()) options.restored_view = view->dump();
+    auto report = message.fields.find("report");
+    if (report != message.fields.end() && report->is_object())
+      options.last_report = report->dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
     options.on_page_loaded = [this] { channel_->send(notice_line("loaded")); };
     options.on_focus_changed = [this](bool active) { channel_->send(focus_line(active)); };
     shell_ = std::make_unique<WindowShell>(std::move(options));

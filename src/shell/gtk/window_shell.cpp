@@ -66,6 +66,7 @@ Status WindowShell::create_window(const WindowDefinition& definition, CommandHan
   if (!options_.platform_facts.empty()) add_user_script(platform_script(options_.platform_facts));
   if (!options_.restored_view.empty())
     add_user_script(restored_view_script(options_.restored_view));
+  if (!options_.last_report.empty()) add_user_script(last_report_script(options_.last_report));
   g_signal_connect(content_, "script-message-with-reply-received::orvane",
                    G_CALLBACK(on_script_message), this);
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(

@@ -25,6 +25,8 @@ struct WindowShellOptions {
   std::string platform_facts;
   // The view state the last window's page handed over, as JSON; none when empty.
   std::string restored_view;
+  // The newest report the app measured, as JSON, drawn before a fresh one comes; none when empty.
+  std::string last_report;
   // Called on the main thread.
   std::function<void()> on_page_loaded;
   std::function<void(bool active)> on_focus_changed;

@@ -79,6 +79,12 @@ export async function openPage(suite, options = {}) {
       Object.defineProperty(window, Symbol.for("orvane.restoredView"), { value: Object.freeze(state) });
     }, options.restoredView);
   }
+  // The newest report the app measured, as the JSON text the window process defines.
+  if (options.lastReport !== undefined) {
+    await page.addInitScript((text) => {
+      Object.defineProperty(window, Symbol.for("orvane.lastReport"), { value: text });
+    }, options.lastReport);
+  }
   if (options.storage) {
     await page.addInitScript((entries) => {
       if (sessionStorage.getItem("orvane-test-storage-set")) return;
