@@ -103,11 +103,15 @@ TEST(WindowChannel, TheNewestReportGoesToTheNextWindowAndOnlyAnObjectIsOne) {
   EXPECT_EQ(last.json(), R"({"systemScore":80})");
   last.keep(300, R"({"systemScore":60})");
   EXPECT_EQ(last.json(), R"({"systemScore":60})");
-  // Handed to the page as JSON text in a string literal, whatever the report holds.
+  // Handed to the page as JSON text in a string literal, ASCII only, so no line separator in a
+  // text can end the literal early.
   const std::string script =
-      last_report_script(R"({"primaryExplanation":"a \"b\" </script>\u2028"})");
-  EXPECT_NE(script.find(R"(Symbol.for(\"orvane.lastReport\"))"), std::string::npos) << script;
-  EXPECT_EQ(script.find("</script>\u2028"), std::string::npos) << script;
+      last_report_script("{\"primaryExplanation\":\"a \\\"b\\\" \xe2\x80\xa8\"}");
+  EXPECT_NE(script.find(R"(Symbol.for("orvane.lastReport"))"), std::string::npos) << script;
+  EXPECT_NE(script.find(R"(\\u2028)"), std::string::npos) << script;
+  EXPECT_TRUE(std::all_of(script.begin(), script.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x80;
+  })) << script;
   EXPECT_NE(last_report_script("not json").find(R"(value: "null")"), std::string::npos);
 }
 
