@@ -26,6 +26,10 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+
+import desktop  # noqa: E402
+
 TICKS = os.sysconf("SC_CLK_TCK")
 PER_HOUR = 12  # samples of a simulated hour at the default 5 minutes
 
@@ -115,13 +119,11 @@ def measure(root, switches_seen):
 
 
 def wait_for(predicate, timeout, what):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.25)
-    sys.exit(f"soak_day: {what} within {timeout} s")
+    """The tests' wait, ending the benchmark with `what` when it runs out."""
+    value = desktop.wait_for(predicate, timeout=timeout, interval=0.25)
+    if not value:
+        sys.exit(f"soak_day: {what} within {timeout} s")
+    return value
 
 
 class Session:
@@ -208,10 +210,11 @@ class Session:
 def idle_run(build, seconds):
     session = Session(build, {})
     try:
-        time.sleep(20)  # start-up is not what is measured
+        # Start-up is not what is measured: it ends with the first measurement in the history.
+        wait_for(lambda: (session.rows() or 0) >= 1, 120, "no first sample")
         seen = {}
         start = measure(session.app, seen)
-        time.sleep(seconds)
+        time.sleep(seconds)  # the interval whose wake-ups are counted
         end = measure(session.app, seen)
         alive = session.alive()
     finally:
@@ -258,12 +261,19 @@ def soak_run(build, sample_seconds, samples):
             now = time.monotonic()
             figures = measure(session.app, seen)
             # Helper threads come and go (GLib's pool, the engine's collector helpers): what stays
-            # is the least of a few readings a fifth of a second apart, between two samples.
-            for _ in range(4):
-                time.sleep(0.2)
-                again = measure(session.app, seen)
-                for key in ("fds", "threads", "processes"):
-                    figures[key] = min(figures[key], again[key])
+            # is read once two readings in a row agree, between two samples.
+            last = [figures]
+
+            def steady():
+                # A switch count of its own, so the hour's count is left whole.
+                again = measure(session.app, {})
+                same = all(again[key] == last[0][key] for key in ("fds", "threads", "processes"))
+                last[0] = again
+                return again if same else None
+
+            again = desktop.wait_for(steady, timeout=5, interval=0.2) or last[0]
+            for key in ("fds", "threads", "processes"):
+                figures[key] = min(figures[key], again[key])
                 figures["switches"] += again["switches"]
             figures.update(hour=hour, samples=session.rows(), wal_kib=session.wal_kib(),
                            switches_per_s=figures["switches"] / (now - last_time))

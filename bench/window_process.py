@@ -85,19 +85,27 @@ def main():
         item = watcher.stdout.readline().split()[1:3]
         scored = wait_for(lambda: item_label(item).isdigit(), timeout=60, interval=0.05)
         first_score = time.monotonic() - started
-        time.sleep(max(0.0, 60 - first_score))
+        time.sleep(max(0.0, 60 - first_score))  # the goal's moment: 60 s after the start
         hidden = tree_pss_mib(orvane.pid)
         subprocess.run([os.path.join(build, "orvane"), "--show", "today"], env=env, timeout=60)
         window = wait_for(lambda: visible_window(env, "Orvane"))
-        time.sleep(10)  # the page draws its report and history
-        shown = tree_pss_mib(orvane.pid)
+        # The page draws its report and history: read once the tree's memory holds still.
+        last = [tree_pss_mib(orvane.pid)]
+
+        def settled():
+            now = tree_pss_mib(orvane.pid)
+            still = abs(now - last[0]) < 0.5
+            last[0] = now
+            return now if still else None
+
+        shown = wait_for(settled, timeout=60, interval=1.0) or last[0]
         xdotool(env, "windowfocus", "--sync", window)
         # To the focused window: keys sent to a window id can stay held and close the next one.
         xdotool(env, "key", "ctrl+w")
         wait_for(lambda: visible_window(env, "Orvane") is None, timeout=30)
-        time.sleep(30)
-        ended = wait_for(lambda: not window_children(orvane.pid), timeout=30)
-        time.sleep(60)
+        # Hidden for the linger time (30 s), its process ends.
+        ended = wait_for(lambda: not window_children(orvane.pid), timeout=90, interval=0.5)
+        time.sleep(60)  # the goal's moment: 60 s after the window process ended
         after = tree_pss_mib(orvane.pid)
         orvane.terminate()
         orvane.wait(30)
