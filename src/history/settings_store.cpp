@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "history/autostart.h"
 #include "platform/folder_files.h"
+#include "platform/login_item.h"
 #include "platform/user_folders.h"
 
 namespace orvane {
@@ -30,7 +30,7 @@ Settings SettingsStore::read_from(const UniqueFd* config) {
   }
   if (places_.autostart_folder) {
     auto folder = open_folder_creating(*places_.autostart_folder, false);
-    settings.start_at_login = folder && has_regular_file(folder.value(), kAutostartEntryName);
+    settings.start_at_login = folder && platform::has_login_item(folder.value());
   }
   return settings;
 }
@@ -60,8 +60,8 @@ Result<Settings> SettingsStore::change(const nlohmann::json& changes) {
     auto opened = open_folder_creating(*places_.autostart_folder);
     if (!opened) return Failure{opened.error()};
     autostart.emplace(std::move(opened.value()));
-    if (auto set =
-            set_start_at_login(*autostart, after.value().start_at_login, places_.program_path);
+    if (auto set = platform::set_start_at_login(*autostart, after.value().start_at_login,
+                                                places_.program_path);
         !set) {
       return Failure{set.error()};
     }
@@ -72,7 +72,7 @@ Result<Settings> SettingsStore::change(const nlohmann::json& changes) {
           write_file_atomically(config.value(), kSettingsFileName, settings_json(stored));
       !written) {
     if (autostart) {
-      (void)set_start_at_login(*autostart, before.start_at_login, places_.program_path);
+      (void)platform::set_start_at_login(*autostart, before.start_at_login, places_.program_path);
     }
     return Failure{written.error()};
   }
@@ -82,7 +82,7 @@ Result<Settings> SettingsStore::change(const nlohmann::json& changes) {
 SettingsPlaces session_settings_places() {
   SettingsPlaces places;
   places.config_folder = platform::config_folder();
-  places.autostart_folder = platform::autostart_folder();
+  places.autostart_folder = platform::login_item_folder();
   places.program_path = platform::own_program_path();
   return places;
 }

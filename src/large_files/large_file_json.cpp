@@ -1,6 +1,6 @@
 #include "large_files/large_file_json.h"
 
-#include "storage_recovery/storage_rules.h"
+#include "storage_common/display_path.h"
 #include "util/json_writer.h"
 #include "util/utf8.h"
 

@@ -17,7 +17,7 @@
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "platform/words.h"
-#include "storage_recovery/storage_places.h"
+#include "storage_common/storage_places.h"
 #include "util/ending.h"
 #include "util/path_text.h"
 #include "util/text.h"

@@ -5,8 +5,8 @@
 
 #include "large_files/file_registry.h"
 #include "large_files/large_file.h"
-#include "storage_recovery/care_lock.h"
-#include "storage_recovery/storage_plan_cache.h"
+#include "storage_common/care_lock.h"
+#include "storage_common/storage_change.h"
 #include "util/platform_paths.h"
 #include "util/poisonable_mutex.h"
 #include "util/result.h"
@@ -23,7 +23,7 @@ struct TrashSeams {
   PoisonableMutex* storage_lock = &care_lock();
   std::string lsof = kLsofPath;  // run by path, never looked up
   CareLockFile storage_lock_file{};
-  StoragePlanCache* plan = &storage_plan_cache();  // let go after every move
+  PlanGeneration* plan = &storage_plan_generation();  // let go after every move
 };
 
 // Moves the files of the last scan named by `ids` into the home folder's .Trash as

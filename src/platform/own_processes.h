@@ -21,7 +21,8 @@ struct ProcessEntry {
 std::set<int> own_process_ids(std::span<const ProcessEntry> processes, const std::string& own_name);
 
 // The same for the processes running now, with this program's own short name; empty where the
-// process table cannot be read.
+// process table cannot be read. Each build platform reads its own process table
+// (linux/own_processes.cpp: /proc).
 std::set<int> orvane_process_ids();
 
 }  // namespace orvane::platform

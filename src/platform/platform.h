@@ -9,9 +9,10 @@
 // The platform seam: everything that depends on which desktop Orvane serves. A layout decides the
 // places storage care and the file review work in, the installed-application lookup, which
 // processes are the user's and how browsers are told apart, and the words the user reads; nothing
-// else depends on it. Beside this header: places.h (the layout's places),
-// system_calls.h (calls whose form differs between build platforms, one folder per platform),
-// process.h (the process runner) and the freedesktop readers the linux layout uses.
+// else depends on it. Beside this header: places.h (the layout's places), process.h (the process
+// runner), the freedesktop readers the linux layout uses, and the seams each build platform fills
+// from its own folder, one file per seam (linux/ today; the list is ORVANE_PLATFORM_SEAMS in
+// CMakeLists.txt): system_calls.h, directory_ops.h, own_processes.h, power.h and login_item.h.
 namespace orvane::platform {
 
 enum class Layout { kMacos, kLinux };

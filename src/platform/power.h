@@ -1,7 +1,6 @@
 #pragma once
 
 #include <optional>
-#include <string>
 
 namespace orvane::platform {
 
@@ -11,8 +10,9 @@ struct PowerState {
   std::optional<int> battery_percent;  // 0 to 100
 };
 
-// Reads the power supplies under `folder` (the kernel's /sys/class/power_supply on Linux). A
-// machine without a battery, or one whose supply cannot be read, is on mains power.
-PowerState read_power_state(const std::string& folder = "/sys/class/power_supply");
+// What this machine's power supplies say now. A machine without a battery, or one whose supply
+// cannot be read, is on mains power. Each build platform reads its own (linux/power.cpp: the
+// kernel's /sys/class/power_supply).
+PowerState read_power_state();
 
 }  // namespace orvane::platform

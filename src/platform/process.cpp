@@ -74,6 +74,15 @@ class SpawnSetup {
     }
   }
 
+  // Standard input from /dev/null, standard output onto our standard error, standard error as
+  // ours, nothing else.
+  void set_output_to_error() {
+    if (!ok()) return;
+    check(::posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0));
+    if (ok()) check(::posix_spawn_file_actions_adddup2(&actions_, STDERR_FILENO, STDOUT_FILENO));
+    if (ok()) check(platform::add_close_other_descriptors(&actions_));
+  }
+
   // The child starts with no blocked signal and every signal at its default action, whatever
   // the calling thread blocks or the program ignores.
   void reset_signals() {
@@ -374,6 +383,25 @@ Result<int> start_with_channel(const std::string& path, const std::vector<std::s
   pid_t pid = 0;
   const int spawn_error =
       ::posix_spawn(&pid, path.c_str(), setup.actions(), setup.attributes(), argv.data(), environ);
+  if (spawn_error != 0) return Failure{errno_sentence(spawn_error)};
+  return static_cast<int>(pid);
+}
+
+Result<int> start_with_output_to_error(const std::string& program,
+                                       const std::vector<std::string>& arguments) {
+  auto resolved = find_program(program);
+  if (!resolved) return Failure{resolved.error()};
+  SpawnSetup setup;
+  setup.set_output_to_error();
+  setup.reset_signals();
+  if (!setup.ok()) return Failure{errno_sentence(setup.error())};
+  const Launch launch = launch_for(program, resolved.value(), arguments);
+  std::vector<char*> argv;
+  for (const auto& argument : launch.argv) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawn_error = ::posix_spawn(&pid, launch.path.c_str(), setup.actions(),
+                                        setup.attributes(), argv.data(), environ);
   if (spawn_error != 0) return Failure{errno_sentence(spawn_error)};
   return static_cast<int>(pid);
 }

@@ -57,6 +57,15 @@ inline constexpr int kChildChannelDescriptor = 3;
 Result<int> start_with_channel(const std::string& path, const std::vector<std::string>& arguments,
                                int channel);
 
+// Starts `program` (found and launched as run_process does, so it gets the open-file limit this
+// process started with) directly with `arguments`, standard input from /dev/null, its standard
+// output onto our standard error and its standard error shared with ours, a clean signal mask and
+// default signal dispositions; nothing else of ours is inherited. For a tool whose output is for
+// the person running Orvane, while our own standard output carries answers. Does not wait: the
+// caller reaps the child. The child's process id, or why it could not be found or started.
+Result<int> start_with_output_to_error(const std::string& program,
+                                       const std::vector<std::string>& arguments);
+
 // Raises this process's soft limit of open files to its hard limit, so that a deep walk or many
 // open folders never run short, and remembers the soft limit it had: every child that
 // run_process starts from then on gets that soft limit back, since tools may rely on it (a

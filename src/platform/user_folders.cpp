@@ -2,40 +2,34 @@
 
 #include <cstdlib>
 
-#include "platform/platform.h"
 #include "platform/system_calls.h"
+#include "platform/xdg_base_dirs.h"
 
 namespace orvane::platform {
 namespace {
 
-// The variable when it is an absolute path (a relative one is ignored, as the rules ask), else
-// the home folder joined with `fallback`.
-std::optional<std::string> base_folder(const char* variable, const char* fallback) {
-  const char* value = std::getenv(variable);
-  if (value != nullptr && value[0] == '/') return std::string(value);
-  auto home = home_folder();
-  if (!home) return std::nullopt;
-  return *home + "/" + fallback;
+// `name` below the base folder `base`, when there is one.
+std::optional<std::string> below(const std::optional<std::string>& base, const char* name) {
+  if (!base) return std::nullopt;
+  return *base + "/" + name;
 }
 
 }  // namespace
 
 std::optional<std::string> data_folder() {
-  auto base = base_folder("XDG_DATA_HOME", ".local/share");
-  if (!base) return std::nullopt;
-  return *base + "/orvane";
+  return below(xdg_data_home(), "orvane");
 }
 
 std::optional<std::string> config_folder() {
-  auto base = base_folder("XDG_CONFIG_HOME", ".config");
-  if (!base) return std::nullopt;
-  return *base + "/orvane";
+  return below(xdg_config_home(), "orvane");
+}
+
+std::optional<std::string> own_cache_folder() {
+  return below(xdg_cache_home(), "orvane");
 }
 
 std::optional<std::string> autostart_folder() {
-  auto base = base_folder("XDG_CONFIG_HOME", ".config");
-  if (!base) return std::nullopt;
-  return *base + "/autostart";
+  return below(xdg_config_home(), "autostart");
 }
 
 std::optional<std::string> runtime_folder() {

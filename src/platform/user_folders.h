@@ -3,9 +3,10 @@
 #include <optional>
 #include <string>
 
-// Where the user's own files of Orvane live. Both follow the freedesktop base-directory rules: the
-// variable when it holds an absolute path, otherwise the home folder's default; none without a
-// usable home folder. On macOS both would be the Application Support folder.
+// Where the user's own files of Orvane live. Each is below a freedesktop base folder, by the one
+// rule of xdg_base_dirs.h: the variable when it holds an absolute path, otherwise the home
+// folder's default; none without a usable home folder. On macOS they would be the Application
+// Support and Caches folders.
 namespace orvane::platform {
 
 // $XDG_DATA_HOME/orvane, or HOME/.local/share/orvane.
@@ -13,6 +14,9 @@ std::optional<std::string> data_folder();
 
 // $XDG_CONFIG_HOME/orvane, or HOME/.config/orvane.
 std::optional<std::string> config_folder();
+
+// $XDG_CACHE_HOME/orvane, or HOME/.cache/orvane: what can be made again (the web view's caches).
+std::optional<std::string> own_cache_folder();
 
 // The folder of login items: $XDG_CONFIG_HOME/autostart, or HOME/.config/autostart.
 std::optional<std::string> autostart_folder();

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "platform/errno_text.h"
+#include "storage_common/storage_places.h"
 #include "storage_recovery/file_system.h"
 #include "storage_recovery/folder_walk.h"
 #include "storage_recovery/held_folder.h"
-#include "storage_recovery/storage_places.h"
 #include "storage_recovery/storage_rules.h"
 
 namespace orvane {

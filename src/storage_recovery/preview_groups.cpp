@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "storage_common/display_path.h"
 #include "storage_recovery/file_system.h"
 #include "storage_recovery/storage_format.h"
 #include "storage_recovery/storage_rules.h"

@@ -3,9 +3,9 @@
 #include <cstdlib>
 
 #include "platform/platform.h"
+#include "storage_common/storage_places.h"
 #include "storage_recovery/storage_actions.h"
 #include "storage_recovery/storage_mission_plan.h"
-#include "storage_recovery/storage_places.h"
 #include "storage_recovery/storage_run.h"
 
 namespace orvane {

@@ -1,30 +1,14 @@
 #include "storage_recovery/storage_plan_cache.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <charconv>
-#include <string_view>
-
-#include "platform/folder_files.h"
-#include "platform/user_folders.h"
-
 namespace orvane {
-namespace {
-
-constexpr size_t kMarkMaxBytes = 64;
-
-std::optional<std::string> mark_folder(const CareLockFile& file) {
-  return file.folder ? file.folder : platform::data_folder();
-}
-
-}  // namespace
 
 Result<std::vector<MissionAction>> StoragePlanCache::planned(const std::string& where,
                                                              const std::optional<std::string>& mark,
                                                              const Walk& walk) {
   std::lock_guard guard(walking_);
-  const uint64_t generation = generation_.load(std::memory_order_acquire);
+  // The process-wide plan also follows the process-wide count, which the move of reviewed files
+  // changes; both only grow, so their sum changes whenever either does.
+  const uint64_t generation = this->generation() + (also_ ? also_->generation() : 0);
   const auto now = clock_();
   if (kept_ && mark && kept_->where == where && kept_->mark == *mark &&
       kept_->generation == generation && now - kept_->walked < kPlanMaxAge) {
@@ -37,40 +21,8 @@ Result<std::vector<MissionAction>> StoragePlanCache::planned(const std::string& 
 }
 
 StoragePlanCache& storage_plan_cache() {
-  static StoragePlanCache plan;
+  static StoragePlanCache plan(&std::chrono::steady_clock::now, &storage_plan_generation());
   return plan;
-}
-
-std::optional<std::string> read_storage_mark(const CareLockFile& file) {
-  const auto folder_path = mark_folder(file);
-  if (!folder_path) return std::nullopt;
-  struct stat info {};
-  // No data folder yet: no Orvane process has changed anything. One made later brings a mark
-  // of its own, which differs from this.
-  if (::lstat(folder_path->c_str(), &info) != 0 && errno == ENOENT) return "";
-  auto folder = open_folder_creating(*folder_path, false);
-  if (!folder) return std::nullopt;
-  auto content = read_small_file(folder.value(), kStorageMarkName, kMarkMaxBytes);
-  if (!content) return std::nullopt;
-  return content.value().value_or("");
-}
-
-void storage_changed(StoragePlanCache& plan, const CareLockFile& file) {
-  plan.forget();
-  const auto folder_path = mark_folder(file);
-  if (!folder_path) return;
-  auto folder = open_folder_creating(*folder_path);
-  if (!folder) return;
-  // A count, so every change writes a text no earlier change wrote; a damaged one starts again.
-  uint64_t count = 0;
-  if (auto content = read_small_file(folder.value(), kStorageMarkName, kMarkMaxBytes);
-      content && content.value()) {
-    const std::string_view text = *content.value();
-    uint64_t parsed = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-    if (error == std::errc{} && end == text.data() + text.size()) count = parsed;
-  }
-  (void)write_file_atomically(folder.value(), kStorageMarkName, std::to_string(count + 1));
 }
 
 }  // namespace orvane

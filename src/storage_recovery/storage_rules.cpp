@@ -13,6 +13,7 @@
 #include "collectors/macos/parsers.h"
 #include "platform/errno_text.h"
 #include "platform/platform.h"
+#include "storage_common/display_path.h"
 #include "storage_recovery/folder_walk.h"
 #include "storage_recovery/storage_texts.h"
 #include "util/saturating.h"
@@ -162,24 +163,6 @@ Result<uint64_t> path_size(const std::string& path, const struct stat& info) {
 Result<uint64_t> entry_size(int folder, std::string_view name, const struct stat& info) {
   if (!S_ISDIR(info.st_mode)) return path_size(std::string(name), info);
   return sub_folder_size(folder, std::string(name).c_str(), info);
-}
-
-std::string display_path(const std::string& path) {
-  // Shown text: a name that is not UTF-8 is shown with U+FFFD, while the item keeps its bytes.
-  const auto home = platform::home_folder();
-  if (!home) return decode_utf8_lossy(path);
-  const auto home_parts = path_components(*home);
-  const auto parts = path_components(path);
-  if (parts.size() < home_parts.size()) return decode_utf8_lossy(path);
-  for (size_t i = 0; i < home_parts.size(); ++i) {
-    if (parts[i] != home_parts[i]) return decode_utf8_lossy(path);
-  }
-  std::string shown = "~/";
-  for (size_t i = home_parts.size(); i < parts.size(); ++i) {
-    if (i > home_parts.size()) shown += '/';
-    shown += parts[i];
-  }
-  return decode_utf8_lossy(shown);
 }
 
 std::string item_name_of(std::string_view name) {

@@ -41,10 +41,6 @@ Result<uint64_t> path_size(const std::string& path, const struct stat& info);
 // The same for the entry `name` of the open folder `folder`, whose own metadata is `info`.
 Result<uint64_t> entry_size(int folder, std::string_view name, const struct stat& info);
 
-// `path` with the home folder written as "~/" when it lies under it (whole components), as text:
-// bytes that are not UTF-8 shown as U+FFFD.
-std::string display_path(const std::string& path);
-
 // The name an item shows for the entry `name`: the name itself, or "Item" when it is not UTF-8.
 std::string item_name_of(std::string_view name);
 

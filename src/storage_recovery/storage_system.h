@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "storage_recovery/care_lock.h"
+#include "storage_common/care_lock.h"
 #include "storage_recovery/installed_applications.h"
 #include "storage_recovery/reviewed_estimates.h"
 #include "storage_recovery/storage_plan_cache.h"

@@ -1,8 +1,6 @@
 // The login item as a desktop reads it: GLib loads the written entry (TryExec and the program in
 // Exec must be found), and its own parser turns Exec back into the program's path.
 
-#include "history/autostart.h"
-
 #include <gio/gdesktopappinfo.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/login_item.h"
 #include "test_support.h"
 
 namespace orvane {
@@ -55,14 +54,15 @@ TEST(Autostart, ADesktopStartsTheProgramFromAFolderWithAnyPrintableName) {
     SCOPED_TRACE(folder);
     const std::string program = scratch.path() + "/" + folder + "/orvane";
     make_program(program);
-    auto entry = autostart_entry(program);
+    auto entry = platform::login_item_entry(program);
     ASSERT_TRUE(entry) << entry.error();
     const std::string file = scratch.path() + "/orvane.desktop";
     std::ofstream(file, std::ios::trunc) << entry.value();
 
     GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(file.c_str());
     ASSERT_NE(info, nullptr) << "GLib refused the entry:\n" << entry.value();
-    // A path with '%' is started through env, which GLib accepts (see autostart.cpp).
+    // A path with '%' is started through env, which GLib accepts (see
+    // platform/linux/login_item.cpp).
     const std::vector<std::string> expected =
         folder.find('%') == std::string::npos ? std::vector<std::string>{program}
                                               : std::vector<std::string>{"/usr/bin/env", program};
@@ -73,9 +73,9 @@ TEST(Autostart, ADesktopStartsTheProgramFromAFolderWithAnyPrintableName) {
 }
 
 TEST(Autostart, APathThatEnvWouldMisreadIsRefused) {
-  EXPECT_EQ(autostart_entry("/opt/a=1%/orvane").error(),
+  EXPECT_EQ(platform::login_item_entry("/opt/a=1%/orvane").error(),
             "Orvane cannot start at login from a folder whose name holds both \"%\" and \"=\".");
-  EXPECT_EQ(autostart_entry("/opt/a\tb/orvane").error(),
+  EXPECT_EQ(platform::login_item_entry("/opt/a\tb/orvane").error(),
             "Orvane cannot start at login from a folder whose name holds a line break or another "
             "control character.");
 }
@@ -85,7 +85,7 @@ TEST(Autostart, AnEntryLeftByARemovedProgramIsIgnored) {
   const std::string program = scratch.path() + "/gone/orvane";
   make_program(program);
   const std::string file = scratch.path() + "/orvane.desktop";
-  std::ofstream(file) << autostart_entry(program).value();
+  std::ofstream(file) << platform::login_item_entry(program).value();
   std::filesystem::remove(program);
   // Exec points at the program too, so this would fail without TryExec as well; the entry's
   // TryExec is what desktops that only look there (session managers) check.
@@ -105,7 +105,7 @@ TEST(Autostart, TheInstalledProgramGetsTheInstalledTemplateWordForWord) {
   for (size_t at; (at = template_text.find("@ORVANE_EXEC@")) != std::string::npos;) {
     template_text.replace(at, 13, "/usr/bin/orvane");
   }
-  EXPECT_EQ(autostart_entry("/usr/bin/orvane").value(), template_text);
+  EXPECT_EQ(platform::login_item_entry("/usr/bin/orvane").value(), template_text);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "collectors/macos/command_runner.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -204,6 +207,43 @@ TEST_F(CommandRunner, StandardInputIsEmpty) {
   auto output = run_command("reader", {});
   ASSERT_TRUE(output) << output.error();
   EXPECT_EQ(output.value(), "done\n");
+}
+
+// A tool started for the person (run_status) reads nothing, writes both its streams onto our
+// standard error, never into our standard output, and inherits no other descriptor of ours.
+TEST_F(CommandRunner, AToolForThePersonWritesOnlyToOurStandardError) {
+  constexpr int kOurs = 50;  // left open without close-on-exec, as careless code might
+  tools.write("teller",
+              "#!/bin/sh\ncat\necho out\necho err >&2\n"
+              "[ -e /proc/self/fd/50 ] && echo inherited\nexit 3\n",
+              true);
+  ScratchFolder captured;
+  const std::string errors = captured.path() + "/errors";
+  const std::string outputs = captured.path() + "/outputs";
+  const int saved_error = ::dup(STDERR_FILENO), saved_output = ::dup(STDOUT_FILENO);
+  const int error_file = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const int output_file = ::open(outputs.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(error_file, 0);
+  ASSERT_GE(output_file, 0);
+  ASSERT_EQ(::dup2(error_file, kOurs), kOurs);
+  ::fflush(nullptr);
+  ::dup2(error_file, STDERR_FILENO);
+  ::dup2(output_file, STDOUT_FILENO);
+  auto started = start_with_output_to_error("teller", {});
+  int status = -1;
+  if (started) ::waitpid(started.value(), &status, 0);
+  ::dup2(saved_error, STDERR_FILENO);
+  ::dup2(saved_output, STDOUT_FILENO);
+  for (int fd : {saved_error, saved_output, error_file, output_file, kOurs}) ::close(fd);
+  ASSERT_TRUE(started) << started.error();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+  std::ifstream error_text(errors), output_text(outputs);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(error_text), {}), "out\nerr\n");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(output_text), {}), "");
+
+  const auto missing = start_with_output_to_error("no-such-tool", {});
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "No such file or directory");
 }
 
 TEST(Utf8, DescribesTheFirstBadSequence) {

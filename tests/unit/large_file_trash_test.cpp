@@ -28,6 +28,7 @@
 #include "link_swapper.h"
 #include "platform/file_lock.h"
 #include "review_home.h"
+#include "storage_recovery/storage_plan_cache.h"
 #include "test_support.h"
 #include "util/ending.h"
 #include "util/utf8.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/power.h"
+#include "platform/linux/power_supply.h"
 #include "test_support.h"
 
 namespace orvane {

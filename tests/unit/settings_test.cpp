@@ -8,9 +8,9 @@
 #include <fstream>
 #include <set>
 
-#include "history/autostart.h"
 #include "history/settings_store.h"
 #include "platform/file_lock.h"
+#include "platform/login_item.h"
 #include "test_support.h"
 
 namespace orvane {
@@ -183,14 +183,14 @@ TEST_F(SettingsStoreTest, AChangeWaitsForTheSettingsLockThenAnswersBusy) {
 }
 
 TEST(Autostart, AProgramPathThatCannotBeWrittenIsRefused) {
-  EXPECT_EQ(autostart_entry("/opt/a\nb").error(),
+  EXPECT_EQ(platform::login_item_entry("/opt/a\nb").error(),
             "Orvane cannot start at login from a folder whose name holds a line break or another "
             "control character.");
-  EXPECT_EQ(autostart_entry("/opt/\xff").error(),
+  EXPECT_EQ(platform::login_item_entry("/opt/\xff").error(),
             "Orvane cannot start at login from a folder whose name is not valid text.");
-  EXPECT_TRUE(
-      autostart_entry("/opt/100%/orvane").value().find("Exec=/usr/bin/env \"/opt/100%%/orvane\"") !=
-      std::string::npos);
+  EXPECT_TRUE(platform::login_item_entry("/opt/100%/orvane")
+                  .value()
+                  .find("Exec=/usr/bin/env \"/opt/100%%/orvane\"") != std::string::npos);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/user_folders.h"
 #include "shell/embedded_files.h"
 #include "shell/page_assets.h"
 
@@ -46,11 +47,16 @@ void serve_page_asset(WebKitURISchemeRequest* request, gpointer) {
 }  // namespace
 
 Result<WebKitWebContext*> create_web_context(bool automation) {
-  const std::string data = std::string(g_get_user_data_dir()) + "/orvane";
-  const std::string cache = std::string(g_get_user_cache_dir()) + "/orvane";
-  // The page keeps its care state in local storage, which must outlive the process.
-  WebKitWebsiteDataManager* storage = webkit_website_data_manager_new(
-      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  // The page keeps its care state in local storage, which must outlive the process: in Orvane's
+  // own data and cache folders, by the platform's one rule for them. Without a home folder to
+  // hold them nothing is kept, as nothing else of Orvane's is.
+  const auto data = platform::data_folder();
+  const auto cache = platform::own_cache_folder();
+  WebKitWebsiteDataManager* storage =
+      data && cache
+          ? webkit_website_data_manager_new("base-data-directory", data->c_str(),
+                                            "base-cache-directory", cache->c_str(), nullptr)
+          : webkit_website_data_manager_new_ephemeral();
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(storage);
   g_object_unref(storage);
   if (context == nullptr) return Failure{"the web view could not be prepared"};

@@ -1,4 +1,4 @@
-#include "storage_recovery/storage_places.h"
+#include "storage_common/storage_places.h"
 
 #include <optional>
 

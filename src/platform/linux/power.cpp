@@ -7,6 +7,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "platform/linux/power_supply.h"
 #include "util/text.h"
 
 namespace orvane::platform {
@@ -63,6 +64,10 @@ PowerState read_power_state(const std::string& folder) {
   close(root);
   state.on_battery = battery_discharging && !mains_online;
   return state;
+}
+
+PowerState read_power_state() {
+  return read_power_state("/sys/class/power_supply");
 }
 
 }  // namespace orvane::platform

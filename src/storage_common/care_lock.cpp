@@ -1,4 +1,4 @@
-#include "storage_recovery/care_lock.h"
+#include "storage_common/care_lock.h"
 
 #include "platform/user_folders.h"
 

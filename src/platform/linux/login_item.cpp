@@ -1,9 +1,14 @@
-#include "history/autostart.h"
+#include "platform/login_item.h"
 
+#include "platform/folder_files.h"
+#include "platform/user_folders.h"
 #include "util/utf8.h"
 
-namespace orvane {
+namespace orvane::platform {
 namespace {
+
+// A freedesktop autostart entry in the autostart folder.
+constexpr const char* kAutostartEntryName = "orvane.desktop";
 
 // Characters that may stand in an Exec argument without quotes; anything else (the reserved
 // characters, non-ASCII) makes the argument quoted.
@@ -47,7 +52,11 @@ std::string key_file_string(const std::string& value) {
 
 }  // namespace
 
-Result<std::string> autostart_entry(const std::string& program_path) {
+std::optional<std::string> login_item_folder() {
+  return autostart_folder();
+}
+
+Result<std::string> login_item_entry(const std::string& program_path) {
   if (program_path.empty() || describe_invalid_utf8(program_path)) {
     return Failure{"Orvane cannot start at login from a folder whose name is not valid text."};
   }
@@ -89,11 +98,15 @@ Result<std::string> autostart_entry(const std::string& program_path) {
          "X-GNOME-Autostart-enabled=true\n";
 }
 
+bool has_login_item(const UniqueFd& folder) {
+  return has_regular_file(folder, kAutostartEntryName);
+}
+
 Status set_start_at_login(const UniqueFd& folder, bool on, const std::string& program_path) {
   if (!on) return remove_file(folder, kAutostartEntryName);
-  auto entry = autostart_entry(program_path);
+  auto entry = login_item_entry(program_path);
   if (!entry) return Failure{entry.error()};
   return write_file_atomically(folder, kAutostartEntryName, entry.value(), 0644);
 }
 
-}  // namespace orvane
+}  // namespace orvane::platform
