@@ -31,7 +31,7 @@ constexpr std::string_view kMigrations[] = {
 };
 static_assert(std::size(kMigrations) == kHistorySchemaVersion - 1);
 
-// Every version's columns must be there, in the field table's order, for the file to be ours.
+// Every field of the table belongs to a schema version this build knows how to make.
 static_assert(std::ranges::all_of(kHistoryFields, [](const HistoryField& field) {
   return field.since_version >= 1 && field.since_version <= kHistorySchemaVersion;
 }));
