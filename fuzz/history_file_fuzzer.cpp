@@ -81,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   orvane::History history(folder, pool, errors, [] { return kNow; });
   orvane::TodayOrvane report;
   report.collected_at = "Unix " + std::to_string(kNow);
+  report.measured_at = kNow;
   report.system_score = 64;
   (void)history.rows(orvane::kMaxHistoryHours);
   (void)history.buckets(orvane::kMaxHistoryHours, 5400);

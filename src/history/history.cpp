@@ -1,5 +1,6 @@
 #include "history/history.h"
 
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <future>
@@ -13,14 +14,6 @@
 #include "platform/volume.h"
 
 namespace orvane {
-
-namespace {
-
-constexpr const char* kMayNotWrite = "History is paused: Orvane may not write its history file.";
-constexpr const char* kHeldElsewhere =
-    "History is paused: another program is holding the history file.";
-
-}  // namespace
 
 struct History::Shared {
   std::optional<std::string> folder;
@@ -57,11 +50,14 @@ struct History::Shared {
     errors << sentence << "\n" << std::flush;
   }
 
-  Failure pause_with(const std::string& sentence, HistoryFault kind = HistoryFault::kOther) {
+  Failure pause_with(const std::string& sentence, HistoryFault kind) {
     fault = kind;
     pause(sentence);
     return Failure{sentence};
   }
+
+  // A failure met before the file is reached: said by its kind.
+  Failure pause_with(HistoryFault kind) { return pause_with(history_fault_sentence(kind), kind); }
 
   void resume() {
     std::lock_guard lock(state_mutex);
@@ -80,14 +76,14 @@ struct History::Shared {
 
   // With file_mutex held: the folder and the history lock, or the paused sentence.
   Result<Use> begin_use() {
-    if (!folder) return pause_with("History is paused: Orvane has no home folder to keep it in.");
-    auto made = open_folder_creating(*folder);
-    if (!made) return pause_with(kMayNotWrite);
-    auto lock = FileLock::acquire(made.value(), kHistoryLockName, kLockWait, kHeldElsewhere);
+    if (!folder) return pause_with(HistoryFault::kNoHome);
+    int error = 0;
+    auto made = open_folder_creating(*folder, true, &error);
+    if (!made) return pause_with(history_errno_fault(error));
+    auto lock = FileLock::acquire(made.value(), kHistoryLockName, kLockWait,
+                                  history_fault_sentence(HistoryFault::kBusy), &error);
     if (!lock) {
-      // The lock answers the sentence it was given when the wait ran out.
-      if (lock.error() == kHeldElsewhere) return pause_with(kHeldElsewhere, HistoryFault::kBusy);
-      return pause_with(kMayNotWrite);
+      return pause_with(error == EWOULDBLOCK ? HistoryFault::kBusy : history_errno_fault(error));
     }
     return Use{std::move(made).value(), std::move(lock).value()};
   }
@@ -214,7 +210,8 @@ struct History::Shared {
     // Otherwise a new file takes its place; the others notice the new file on their next use.
     auto moved = kept ? remove_with_companions(use.folder, kHistoryFileName)
                       : set_damaged_aside(use.folder, kHistoryFileName);
-    if (!moved) return pause_with(moved.error());
+    // The step's sentence names its cause (history_file_failure); nothing decides by the kind.
+    if (!moved) return pause_with(moved.error(), HistoryFault::kOther);
     if (!open_locked(use)) return Failure{*current_paused()};
     return cleared_locked();
   }

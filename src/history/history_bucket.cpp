@@ -25,8 +25,8 @@ Result<std::vector<HistoryBucket>> HistoryStore::buckets_since(int64_t since,
   int code = sqlite3_prepare_v2(db_, kSql, -1, &statement, nullptr);
   if (code != SQLITE_OK) {
     sqlite3_finalize(statement);
-    fault_ = history_fault(code);  // damage is told by kind, as in every other query
-    return Failure{history_failure(code)};
+    fault_ = history_fault(code, sqlite3_system_errno(db_));  // told by kind, as in every query
+    return Failure{history_failure(code, sqlite3_system_errno(db_))};
   }
   sqlite3_bind_int64(statement, 1, since);
   const int64_t span = std::max<int64_t>(bucket_seconds, 1);
@@ -53,8 +53,8 @@ Result<std::vector<HistoryBucket>> HistoryStore::buckets_since(int64_t since,
   }
   sqlite3_finalize(statement);
   if (code != SQLITE_DONE) {
-    fault_ = history_fault(code);
-    return Failure{history_failure(code)};
+    fault_ = history_fault(code, sqlite3_system_errno(db_));
+    return Failure{history_failure(code, sqlite3_system_errno(db_))};
   }
   std::vector<HistoryBucket> buckets;
   for (size_t i = 0; i < sums.size(); ++i) {

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "history/history_fault.h"
+
 namespace orvane {
 namespace {
 
@@ -64,8 +66,7 @@ Status remove_with_companions(const UniqueFd& folder, const std::string& name) {
 }
 
 std::string history_file_failure(int error) {
-  if (error == ENOSPC || error == EDQUOT) return "History is paused: the disk is full.";
-  return "History is paused: Orvane may not write its history file.";
+  return history_fault_sentence(history_errno_fault(error));
 }
 
 }  // namespace orvane

@@ -1,7 +1,10 @@
 #include "history/history_json.h"
 
+#include <array>
 #include <charconv>
+#include <type_traits>
 
+#include "history/history_fields.h"
 #include "util/json_writer.h"
 #include "util/utf8.h"
 
@@ -26,6 +29,35 @@ std::string csv_number(const std::optional<int>& value) {
   return value ? std::to_string(*value) : "";
 }
 
+// A row's value as a CSV cell.
+std::string csv_cell(int64_t value) {
+  return std::to_string(value);
+}
+std::string csv_cell(uint8_t value) {
+  return std::to_string(int64_t{value});
+}
+std::string csv_cell(uint32_t value) {
+  return std::to_string(int64_t{value});
+}
+std::string csv_cell(const std::string& value) {
+  return csv_text(value);
+}
+std::string csv_cell(const std::optional<int>& value) {
+  return csv_number(value);
+}
+
+// The object's start for each field of the row: `{"at":` for the first, `,"systemScore":` after.
+const std::array<std::string, kHistoryFields.size()>& json_openers() {
+  static const auto openers = [] {
+    std::array<std::string, kHistoryFields.size()> made;
+    for (size_t i = 0; i < kHistoryFields.size(); ++i) {
+      made[i] = (i == 0 ? "{\"" : ",\"") + std::string(kHistoryFields[i].json_key) + "\":";
+    }
+    return made;
+  }();
+  return openers;
+}
+
 }  // namespace
 
 std::string history_rows_json(const std::vector<HistoryRow>& rows) {
@@ -38,41 +70,29 @@ std::string history_rows_json(const std::vector<HistoryRow>& rows) {
     auto [end, error] = std::to_chars(number, number + sizeof number, value);
     out.append(number, error == std::errc() ? end : number);
   };
-  auto append_optional = [&](const std::optional<int>& value) {
-    if (value) {
-      append_number(*value);
+  auto append_value = [&](const auto& value) {
+    using Value = std::decay_t<decltype(value)>;
+    if constexpr (std::is_same_v<Value, std::string>) {
+      out += json_quote(value);
+    } else if constexpr (std::is_same_v<Value, std::optional<int>>) {
+      if (value) {
+        append_number(*value);
+      } else {
+        out += "null";
+      }
     } else {
-      out += "null";
+      append_number(static_cast<int64_t>(value));
     }
   };
+  const auto& openers = json_openers();
   out += '[';
   for (size_t i = 0; i < rows.size(); ++i) {
     const HistoryRow& row = rows[i];
     if (i > 0) out += ',';
-    out += "{\"at\":";
-    append_number(row.at);
-    out += ",\"systemScore\":";
-    append_number(row.system_score);
-    out += ",\"healthState\":";
-    out += json_quote(row.health_state);
-    out += ",\"applications\":";
-    out += json_quote(row.applications);
-    out += ",\"memory\":";
-    out += json_quote(row.memory);
-    out += ",\"processor\":";
-    out += json_quote(row.processor);
-    out += ",\"browser\":";
-    out += json_quote(row.browser);
-    out += ",\"memoryPercent\":";
-    append_optional(row.memory_percent);
-    out += ",\"processorPercent\":";
-    append_optional(row.processor_percent);
-    out += ",\"storagePercent\":";
-    append_optional(row.storage_percent);
-    out += ",\"flowRemainingMinutes\":";
-    append_number(row.flow_remaining_minutes);
-    out += ",\"topApplication\":";
-    out += json_quote(row.top_application);
+    for (size_t field = 0; field < kHistoryFields.size(); ++field) {
+      out += openers[field];
+      std::visit([&](auto member) { append_value(row.*member); }, kHistoryFields[field].member);
+    }
     out += '}';
   }
   out += ']';
@@ -80,16 +100,20 @@ std::string history_rows_json(const std::vector<HistoryRow>& rows) {
 }
 
 std::string history_rows_csv(const std::vector<HistoryRow>& rows) {
-  std::string out =
-      "at,system_score,health_state,applications,memory,processor,browser,memory_percent,"
-      "processor_percent,storage_percent,flow_remaining_minutes,top_application\n";
+  std::string out;
+  for (const HistoryField& field : kHistoryFields) {
+    if (!out.empty()) out += ',';
+    out += field.csv_header;
+  }
+  out += '\n';
   for (const HistoryRow& row : rows) {
-    out += std::to_string(row.at) + "," + std::to_string(row.system_score) + "," +
-           csv_text(row.health_state) + "," + csv_text(row.applications) + "," +
-           csv_text(row.memory) + "," + csv_text(row.processor) + "," + csv_text(row.browser) +
-           "," + csv_number(row.memory_percent) + "," + csv_number(row.processor_percent) + "," +
-           csv_number(row.storage_percent) + "," + std::to_string(row.flow_remaining_minutes) +
-           "," + csv_text(row.top_application) + "\n";
+    bool first = true;
+    for (const HistoryField& field : kHistoryFields) {
+      if (!first) out += ',';
+      first = false;
+      std::visit([&](auto member) { out += csv_cell(row.*member); }, field.member);
+    }
+    out += '\n';
   }
   return out;
 }

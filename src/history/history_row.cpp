@@ -1,45 +1,24 @@
 #include "history/history_row.h"
 
-#include <charconv>
-
-#include "util/text.h"
+#include <algorithm>
 
 namespace orvane {
 namespace {
 
-// "63%" as 63; nothing for an empty or unreadable text.
-std::optional<int> percent_of(std::string_view text) {
-  text = trim(text);
-  if (!text.ends_with('%')) return std::nullopt;
-  text.remove_suffix(1);
-  int value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
-  return std::min(value, 100);
-}
-
-int64_t seconds_of(std::string_view collected_at, int64_t fallback) {
-  constexpr std::string_view kPrefix = "Unix ";
-  if (!collected_at.starts_with(kPrefix)) return fallback;
-  collected_at.remove_prefix(kPrefix.size());
-  int64_t seconds = 0;
-  auto [end, error] =
-      std::from_chars(collected_at.data(), collected_at.data() + collected_at.size(), seconds);
-  if (error != std::errc() || end != collected_at.data() + collected_at.size() || seconds <= 0) {
-    return fallback;
-  }
-  return seconds;
+// A share as the history keeps it: 0 to 100, nothing for one the report could not give.
+std::optional<int> stored_percent(const std::optional<int>& percent) {
+  if (!percent || *percent < 0) return std::nullopt;
+  return std::min(*percent, 100);
 }
 
 }  // namespace
 
 int64_t report_measured_at(const TodayOrvane& report, int64_t fallback) {
-  return seconds_of(report.collected_at, fallback);
+  return report.measured_at && *report.measured_at > 0 ? *report.measured_at : fallback;
 }
 
 std::string domain_state(const DomainHealth& health) {
-  const std::string label = to_lower_ascii(health.label);
-  return label == "ok" || label == "healthy" ? "ok" : "care";
+  return needs_care(health.status) ? "care" : "ok";
 }
 
 HistoryRow history_row_from(const TodayOrvane& report, int64_t now) {
@@ -51,9 +30,9 @@ HistoryRow history_row_from(const TodayOrvane& report, int64_t now) {
   row.memory = domain_state(report.memory_health);
   row.processor = domain_state(report.processor_health);
   row.browser = domain_state(report.browser_health);
-  row.memory_percent = percent_of(report.memory_health.metric_percent);
-  row.processor_percent = percent_of(report.processor_health.metric_percent);
-  row.storage_percent = percent_of(report.storage_health.metric_percent);
+  row.memory_percent = stored_percent(report.memory_health.percent);
+  row.processor_percent = stored_percent(report.processor_health.percent);
+  row.storage_percent = stored_percent(report.storage_health.percent);
   row.flow_remaining_minutes = report.flow_remaining_minutes;
   if (!report.top_applications.empty()) row.top_application = report.top_applications.front().name;
   return row;

@@ -26,14 +26,12 @@ struct HistoryRow {
   bool operator==(const HistoryRow&) const = default;
 };
 
-// The row for `report`; its time is the report's own ("Unix {seconds}"), or `now` when that cannot
-// be read.
+// The row for `report`; its time is the report's own, or `now` when the report does not know it.
 HistoryRow history_row_from(const TodayOrvane& report, int64_t now);
-// When the report was measured (its "Unix N" stamp), in seconds since 1970; `fallback` when the
-// stamp says something else.
+// When the report was measured, in seconds since 1970; `fallback` when the report does not know.
 int64_t report_measured_at(const TodayOrvane& report, int64_t fallback);
 
-// "ok" when a domain's label says it is fine (OK or Healthy, in any case), otherwise "care".
+// "ok" when a domain is fine (OK or Healthy), otherwise "care".
 std::string domain_state(const DomainHealth& health);
 
 }  // namespace orvane

@@ -1,9 +1,13 @@
 #include "history/history_store.h"
 
 #include <sqlite3.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string_view>
+
+#include "history/history_fields.h"
 
 namespace orvane {
 namespace {
@@ -27,16 +31,10 @@ constexpr std::string_view kMigrations[] = {
 };
 static_assert(std::size(kMigrations) == kHistorySchemaVersion - 1);
 
-constexpr const char* kColumns =
-    "at, score, health, applications, memory, processor, browser, memory_percent,"
-    " processor_percent, storage_percent, flow_minutes, top_application";
-// The columns each version has; index i is version i+1.
-constexpr std::string_view kColumnsOf[] = {
-    "at, score, health, applications, memory, processor, browser, memory_percent,"
-    " processor_percent, flow_minutes",
-    kColumns,
-};
-static_assert(std::size(kColumnsOf) == kHistorySchemaVersion);
+// Every field of the table belongs to a schema version this build knows how to make.
+static_assert(std::ranges::all_of(kHistoryFields, [](const HistoryField& field) {
+  return field.since_version >= 1 && field.since_version <= kHistorySchemaVersion;
+}));
 
 class Statement {
  public:
@@ -80,6 +78,40 @@ std::string column_text(sqlite3_stmt* statement, int column) {
 std::optional<int> column_percent(sqlite3_stmt* statement, int column) {
   if (sqlite3_column_type(statement, column) == SQLITE_NULL) return std::nullopt;
   return sqlite3_column_int(statement, column);
+}
+
+// A row's value as it is bound: whole numbers as 64-bit integers, the rest as they are.
+int64_t stored(int64_t value) {
+  return value;
+}
+int64_t stored(uint8_t value) {
+  return value;
+}
+int64_t stored(uint32_t value) {
+  return value;
+}
+const std::string& stored(const std::string& value) {
+  return value;
+}
+const std::optional<int>& stored(const std::optional<int>& value) {
+  return value;
+}
+
+// A stored column into a row's value; numbers outside the value's range are held to it.
+void read_column(sqlite3_stmt* statement, int column, int64_t& value) {
+  value = sqlite3_column_int64(statement, column);
+}
+void read_column(sqlite3_stmt* statement, int column, uint8_t& value) {
+  value = static_cast<uint8_t>(std::clamp(sqlite3_column_int(statement, column), 0, 255));
+}
+void read_column(sqlite3_stmt* statement, int column, uint32_t& value) {
+  value = static_cast<uint32_t>(std::max<int64_t>(0, sqlite3_column_int64(statement, column)));
+}
+void read_column(sqlite3_stmt* statement, int column, std::string& value) {
+  value = column_text(statement, column);
+}
+void read_column(sqlite3_stmt* statement, int column, std::optional<int>& value) {
+  value = column_percent(statement, column);
 }
 
 // A statement that asks about the schema failed: a plain error there means the tables are not
@@ -147,7 +179,7 @@ int migrate(sqlite3* db) {
     }
     {
       const std::string probe =
-          "SELECT " + std::string(kColumnsOf[version - 1]) + " FROM samples LIMIT 0";
+          "SELECT " + history_columns(static_cast<int>(version)) + " FROM samples LIMIT 0";
       Statement matches(db, probe.c_str());
       if (matches.code() != SQLITE_OK) return schema_failure(matches.code());
     }
@@ -181,34 +213,24 @@ int connect(const std::string& path, int flags, sqlite3** db) {
   return sqlite3_db_config(*db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
 
-}  // namespace
-
-std::string history_failure(int code) {
-  if (code == kNewerFile)
-    return "History is paused: the history file was written by a newer Orvane.";
-  switch (code & 0xff) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-      return "History is paused: another program is holding the history file.";
-    case SQLITE_FULL:
-      return "History is paused: the disk is full.";
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-    case SQLITE_CANTOPEN:
-    case SQLITE_AUTH:
-      return "History is paused: Orvane may not write its history file.";
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-      return "History is paused: the history file is damaged.";
-    case SQLITE_NOMEM:
-      return "History is paused: Orvane ran out of memory.";
-    default:
-      return "History is paused: the history file could not be used (" +
-             std::string(sqlite3_errstr(code)) + ").";
+// The errno behind a failed open of the file at `path`. SQLite retries a failed open read-only, so
+// the errno it keeps says the file is missing even when the disk had no room to create it: a
+// folder whose file system has no block or file left for this user is taken as the cause.
+int open_failure_cause(sqlite3* db, int code, const std::string& path) {
+  const int system_error = sqlite3_system_errno(db);
+  if ((code & 0xff) != SQLITE_CANTOPEN) return system_error;
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  struct statvfs space {};
+  if (::statvfs(folder.c_str(), &space) == 0 && (space.f_bavail == 0 || space.f_favail == 0)) {
+    return ENOSPC;
   }
+  return system_error;
 }
 
-HistoryFault history_fault(int code) {
+}  // namespace
+
+HistoryFault history_fault(int code, int system_error) {
   if (code == kNewerFile) return HistoryFault::kNewer;
   switch (code & 0xff) {
     case SQLITE_OK:
@@ -221,18 +243,37 @@ HistoryFault history_fault(int code) {
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
       return HistoryFault::kDamaged;
+    case SQLITE_FULL:
+      return HistoryFault::kFull;
+    case SQLITE_CANTOPEN:
+      // A file that could not be created on a full disk fails to open.
+      return history_errno_fault(system_error);
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return HistoryFault::kUnwritable;
+    case SQLITE_IOERR:
+      if (system_error == ENOSPC || system_error == EDQUOT) return HistoryFault::kFull;
+      return HistoryFault::kOther;
+    case SQLITE_NOMEM:
+      return HistoryFault::kNoMemory;
     default:
       return HistoryFault::kOther;
   }
+}
+
+std::string history_failure(int code, int system_error) {
+  return history_fault_sentence(history_fault(code, system_error), sqlite3_errstr(code));
 }
 
 Result<std::unique_ptr<HistoryStore>> HistoryStore::open(const std::string& path,
                                                          HistoryFault* fault) {
   sqlite3* db = nullptr;
   auto refuse = [&](int code) -> Result<std::unique_ptr<HistoryStore>> {
+    const int system_error = open_failure_cause(db, code, path);
     sqlite3_close(db);
-    if (fault != nullptr) *fault = history_fault(code);
-    return Failure{history_failure(code)};
+    if (fault != nullptr) *fault = history_fault(code, system_error);
+    return Failure{history_failure(code, system_error)};
   };
   if (int code = connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &db); code != SQLITE_OK)
     return refuse(code);
@@ -267,8 +308,9 @@ Status HistoryStore::reset(const std::string& path) {
   if (code == SQLITE_OK) code = sqlite3_db_config(db, SQLITE_DBCONFIG_RESET_DATABASE, 1, nullptr);
   if (code == SQLITE_OK) code = execute(db, "VACUUM");
   if (db != nullptr) sqlite3_db_config(db, SQLITE_DBCONFIG_RESET_DATABASE, 0, nullptr);
+  const int system_error = sqlite3_system_errno(db);
   sqlite3_close(db);
-  if (code != SQLITE_OK) return Failure{history_failure(code)};
+  if (code != SQLITE_OK) return Failure{history_failure(code, system_error)};
   return Done{};
 }
 
@@ -278,36 +320,30 @@ HistoryStore::~HistoryStore() {
 
 template <class T>
 Result<T> HistoryStore::failed(int code) {
-  fault_ = history_fault(code);
-  return Failure{history_failure(code)};
+  const int system_error = sqlite3_system_errno(db_);
+  fault_ = history_fault(code, system_error);
+  return Failure{history_failure(code, system_error)};
 }
 
 Status HistoryStore::append(const HistoryRow& row) {
-  Statement insert(
-      db_, (std::string("INSERT INTO samples(") + kColumns + ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?)")
-               .c_str());
+  std::string sql = "INSERT INTO samples(" + history_columns(kHistorySchemaVersion) + ") VALUES (";
+  for (size_t i = 0; i < kHistoryFields.size(); ++i) sql += i == 0 ? "?" : ",?";
+  Statement insert(db_, (sql + ")").c_str());
   if (insert.code() != SQLITE_OK) return failed<Done>(insert.code());
-  insert.bind(1, row.at);
-  insert.bind(2, int64_t{row.system_score});
-  insert.bind(3, row.health_state);
-  insert.bind(4, row.applications);
-  insert.bind(5, row.memory);
-  insert.bind(6, row.processor);
-  insert.bind(7, row.browser);
-  insert.bind(8, row.memory_percent);
-  insert.bind(9, row.processor_percent);
-  insert.bind(10, row.storage_percent);
-  insert.bind(11, int64_t{row.flow_remaining_minutes});
-  insert.bind(12, row.top_application);
+  int index = 1;
+  for (const HistoryField& field : kHistoryFields) {
+    std::visit([&](auto member) { insert.bind(index, stored(row.*member)); }, field.member);
+    ++index;
+  }
   if (int stepped = insert.step(); stepped != SQLITE_DONE) return failed<Done>(stepped);
   return Done{};
 }
 
 Result<std::vector<HistoryRow>> HistoryStore::rows_since(int64_t since) {
   using Rows = std::vector<HistoryRow>;
-  Statement select(
-      db_, (std::string("SELECT ") + kColumns + " FROM samples WHERE at >= ? ORDER BY at, rowid")
-               .c_str());
+  Statement select(db_, ("SELECT " + history_columns(kHistorySchemaVersion) +
+                         " FROM samples WHERE at >= ? ORDER BY at, rowid")
+                            .c_str());
   if (select.code() != SQLITE_OK) return failed<Rows>(select.code());
   select.bind(1, since);
   Rows rows;
@@ -317,19 +353,11 @@ Result<std::vector<HistoryRow>> HistoryStore::rows_since(int64_t since) {
     if (stepped != SQLITE_ROW) return failed<Rows>(stepped);
     sqlite3_stmt* s = select.get();
     HistoryRow row;
-    row.at = sqlite3_column_int64(s, 0);
-    row.system_score = static_cast<uint8_t>(std::clamp(sqlite3_column_int(s, 1), 0, 255));
-    row.health_state = column_text(s, 2);
-    row.applications = column_text(s, 3);
-    row.memory = column_text(s, 4);
-    row.processor = column_text(s, 5);
-    row.browser = column_text(s, 6);
-    row.memory_percent = column_percent(s, 7);
-    row.processor_percent = column_percent(s, 8);
-    row.storage_percent = column_percent(s, 9);
-    row.flow_remaining_minutes =
-        static_cast<uint32_t>(std::max<int64_t>(0, sqlite3_column_int64(s, 10)));
-    row.top_application = column_text(s, 11);
+    int column = 0;
+    for (const HistoryField& field : kHistoryFields) {
+      std::visit([&](auto member) { read_column(s, column, row.*member); }, field.member);
+      ++column;
+    }
     rows.push_back(std::move(row));
   }
   return rows;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "history/history_bucket.h"
+#include "history/history_fault.h"
 #include "history/history_row.h"
 #include "util/result.h"
 
@@ -21,15 +22,6 @@ namespace orvane {
 
 // The schema this build writes. Version 1 lacked the storage figure and the top application.
 inline constexpr int kHistorySchemaVersion = 2;
-
-// What kind of failure a use of the file met; the caller decides by it, never by the sentence.
-enum class HistoryFault {
-  kNone,
-  kBusy,     // another connection holds the file: try again later and change nothing
-  kDamaged,  // the file cannot be trusted (damaged pages, a schema that is not ours)
-  kNewer,    // a newer Orvane wrote it
-  kOther,    // anything else: no permission, a full disk, no memory
-};
 
 // Failures are sentences of the form "History is paused: {why}.", ready for the user; the kind of
 // the latest one is kept beside them.
@@ -71,9 +63,10 @@ class HistoryStore {
   HistoryFault fault_ = HistoryFault::kNone;
 };
 
-// The sentence for a SQLite result code, as the store reports it.
-std::string history_failure(int code);
-// The kind of failure a SQLite result code is.
-HistoryFault history_fault(int code);
+// The kind of failure a SQLite result code is. `system_error` is the errno SQLite met beneath a
+// file it could not open or read (sqlite3_system_errno), which tells a full disk from the rest.
+HistoryFault history_fault(int code, int system_error = 0);
+// The sentence for a SQLite result code, as the store reports it: its kind's sentence.
+std::string history_failure(int code, int system_error = 0);
 
 }  // namespace orvane

@@ -10,6 +10,7 @@
 
 #include "large_files/review_texts.h"
 #include "large_files/trash_names.h"
+#include "platform/errno_text.h"
 #include "platform/held_folder.h"
 #include "platform/places.h"
 #include "platform/trash_info.h"
@@ -17,6 +18,17 @@
 #include "util/path_text.h"
 
 namespace orvane {
+namespace {
+
+// A folder of the trash that did not open: a link on the way is the redirected trash, any other
+// cause (no permission, a full disk, something missing) is said as it is.
+Failure not_opened(int error, const std::string& redirected_sentence) {
+  if (error == ELOOP) return Failure{redirected_sentence};
+  return Failure{std::string(kTrashNotOpenedStart) + errno_sentence(error) +
+                 std::string(kTrashNotOpenedEnd)};
+}
+
+}  // namespace
 
 Result<DesktopTrash> DesktopTrash::open(const std::string& redirected_sentence) {
   const auto home = platform::home_folder();
@@ -33,16 +45,18 @@ Result<DesktopTrash> DesktopTrash::open(const std::string& redirected_sentence) 
   rules.create = true;
   const HeldFolder folder =
       hold_place(*normal_home, std::string_view(*trash).substr(normal_home->size()), rules);
-  if (!folder.open()) return Failure{redirected_sentence};
+  if (!folder.open()) return not_opened(folder.error, redirected_sentence);
   HeldFolder files = hold_folder_below(folder.fd.get(), "files", rules);
-  HeldFolder info = files.open() ? hold_folder_below(folder.fd.get(), "info", rules) : HeldFolder{};
+  if (!files.open()) return not_opened(files.error, redirected_sentence);
+  HeldFolder info = hold_folder_below(folder.fd.get(), "info", rules);
+  if (!info.open()) return not_opened(info.error, redirected_sentence);
   struct stat trash_info {
   }, files_info{}, info_info{};
-  const bool opened = files.open() && info.open() && ::fstat(folder.fd.get(), &trash_info) == 0 &&
+  const bool opened = ::fstat(folder.fd.get(), &trash_info) == 0 &&
                       ::fstat(files.fd.get(), &files_info) == 0 &&
                       ::fstat(info.fd.get(), &info_info) == 0;
+  if (!opened) return not_opened(errno, redirected_sentence);
   DesktopTrash held(std::move(files.fd), std::move(info.fd), files_info.st_dev);
-  if (!opened) return Failure{redirected_sentence};
   const uid_t user = ::geteuid();
   if (trash_info.st_uid != user || files_info.st_uid != user || info_info.st_uid != user) {
     return Failure{std::string(kTrashOtherOwner)};

@@ -16,9 +16,10 @@ namespace orvane {
 class DesktopTrash {
  public:
   // Opens (and makes, mode 0700, when missing) the home trash below the home folder, every folder
-  // from the home folder down opened without following a link. Fails with kTrashRedirected's
-  // sentence when the place is missing, outside the home folder or reached through a link, and
-  // with kTrashOtherOwner when the trash or one of its two folders belongs to another user.
+  // from the home folder down opened without following a link. Fails with `redirected_sentence`
+  // when the place is not known, lies outside the home folder or is reached through a link, with
+  // kTrashOtherOwner when the trash or one of its two folders belongs to another user, and with
+  // the system's words for any other cause (no permission, a full disk, a missing home folder).
   static Result<DesktopTrash> open(const std::string& redirected_sentence);
 
   DesktopTrash(DesktopTrash&& other) noexcept = default;

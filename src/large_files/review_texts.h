@@ -11,5 +11,8 @@ inline constexpr std::string_view kTrashOtherOwner =
 inline constexpr std::string_view kOtherDiskStart = "Orvane could not move ";
 inline constexpr std::string_view kOtherDiskEnd =
     " to Trash because it is on another disk. No files were moved.";
+// Followed by the system's words for why (errno_sentence) and kTrashNotOpenedEnd.
+inline constexpr std::string_view kTrashNotOpenedStart = "Trash could not be opened: ";
+inline constexpr std::string_view kTrashNotOpenedEnd = ". No files were moved.";
 
 }  // namespace orvane

@@ -23,7 +23,26 @@ void append_domain(std::string& out, const char* name, const DomainHealth& domai
   out += std::string(25, ' ') + safe(domain.value) + "\n";
 }
 
+// The measurement time as a local date and time, or the report's own text for a time it does not
+// know (or one the clock cannot show).
+std::string measured_text(const TodayOrvane& report) {
+  if (!report.measured_at) return report.collected_at;
+  return local_time_text(*report.measured_at).value_or(report.collected_at);
+}
+
 }  // namespace
+
+std::optional<std::string> local_time_text(int64_t seconds) {
+  if (seconds < 0) return std::nullopt;
+  const std::time_t time = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  char text[64];
+  if (localtime_r(&time, &local) == nullptr ||
+      std::strftime(text, sizeof text, "%Y-%m-%d %H:%M %Z", &local) == 0) {
+    return std::nullopt;
+  }
+  return text;
+}
 
 std::string local_time_text(std::string_view collected_at) {
   constexpr std::string_view kPrefix = "Unix ";
@@ -31,16 +50,10 @@ std::string local_time_text(std::string_view collected_at) {
   const std::string_view digits = collected_at.substr(kPrefix.size());
   long long seconds = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), seconds);
-  if (error != std::errc() || end != digits.data() + digits.size() || seconds < 0)
-    return std::string(collected_at);
-  const std::time_t time = static_cast<std::time_t>(seconds);
-  std::tm local{};
-  char text[64];
-  if (localtime_r(&time, &local) == nullptr ||
-      std::strftime(text, sizeof text, "%Y-%m-%d %H:%M %Z", &local) == 0) {
+  if (error != std::errc() || end != digits.data() + digits.size()) {
     return std::string(collected_at);
   }
-  return text;
+  return local_time_text(int64_t{seconds}).value_or(std::string(collected_at));
 }
 
 std::string format_report_text(const TodayOrvane& report) {
@@ -49,8 +62,7 @@ std::string format_report_text(const TodayOrvane& report) {
 
 std::string format_report_text(const TodayOrvane& report, std::string_view system) {
   std::string out;
-  out +=
-      "Orvane Today (" + safe(system) + ", " + safe(local_time_text(report.collected_at)) + ")\n\n";
+  out += "Orvane Today (" + safe(system) + ", " + safe(measured_text(report)) + ")\n\n";
   out += "System score: " + std::to_string(report.system_score) + "/100, " +
          to_string(report.health_state) + "\n";
   out += "Focus time left: " + safe(report.flow_remaining_label) + " (" +

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,5 +22,7 @@ std::string format_report_text(const TodayOrvane& report, std::string_view syste
 // A "Unix {seconds}" measurement time as a local date and time ("2026-12-17 07:38 CET"); any other
 // text unchanged.
 std::string local_time_text(std::string_view collected_at);
+// Seconds since 1970 as a local date and time; none before 1970 or past what the clock can show.
+std::optional<std::string> local_time_text(int64_t seconds);
 
 }  // namespace orvane

@@ -55,7 +55,8 @@ struct WindowServerSnapshot {
 
 // One complete sample of the machine. Sizes in bytes, percentages as 32-bit floats.
 struct SystemSnapshot {
-  std::string collected_at;  // "Unix {seconds}"
+  std::string collected_at;            // "Unix {seconds}"
+  std::optional<int64_t> measured_at;  // the same seconds since 1970; none when not known
   std::string platform = "macOS";
   float cpu_user_percent = 0.0f;
   float cpu_system_percent = 0.0f;

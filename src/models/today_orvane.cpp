@@ -92,4 +92,22 @@ const char* to_string(StalenessStatus status) {
   return "unknown";
 }
 
+const char* status_label(DomainStatus status) {
+  switch (status) {
+    case DomainStatus::ok:
+      return "OK";
+    case DomainStatus::later:
+      return "Later";
+    case DomainStatus::care:
+      return "Care";
+    case DomainStatus::healthy:
+      return "Healthy";
+  }
+  return "OK";
+}
+
+bool needs_care(DomainStatus status) {
+  return status == DomainStatus::later || status == DomainStatus::care;
+}
+
 }  // namespace orvane

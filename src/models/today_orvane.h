@@ -16,14 +16,21 @@ enum class FocusDomain { applications, memory, processor, browser, storage, disk
 enum class SafetyLevel { safe, caution, restricted, blocked };
 enum class SessionPreservationRisk { none, low, medium, high, unknown };
 enum class StalenessStatus { fresh, stale, unknown };
+// A domain's state, which its status word shows: "OK", "Later", "Care", or "Healthy" (no browser
+// running).
+enum class DomainStatus { ok, later, care, healthy };
 
 struct DomainHealth {
-  std::string label;  // status word: "OK", "Later", "Care", or "Healthy" (no browser running)
+  std::string label;  // the status word of `status`
   std::string headline;
   std::string detail;
   std::string value;
   std::string metric_label;
   std::string metric_percent;  // for example "63%", or empty
+  // The facts the texts above show, for code that reads them: set with the texts, from the same
+  // values, and never written to the page's JSON.
+  DomainStatus status = DomainStatus::ok;
+  std::optional<int> percent;  // the number of metric_percent; none when it is empty
 
   bool operator==(const DomainHealth&) const = default;
 };
@@ -116,7 +123,8 @@ struct RecoveryCandidate {
 };
 
 struct TodayOrvane {
-  std::string collected_at;  // "Unix {seconds}"
+  std::string collected_at;            // "Unix {seconds}"
+  std::optional<int64_t> measured_at;  // the same seconds since 1970; none when not known
   std::string platform;
   uint8_t system_score = 0;  // 0 to 100
   HealthState health_state = HealthState::healthy;
@@ -144,5 +152,10 @@ const char* to_string(FocusDomain domain);
 const char* to_string(SafetyLevel level);
 const char* to_string(SessionPreservationRisk risk);
 const char* to_string(StalenessStatus status);
+
+// The status word the report shows for `status`.
+const char* status_label(DomainStatus status);
+// Whether the domain asks for care: "Later" or "Care", not "OK" or "Healthy".
+bool needs_care(DomainStatus status);
 
 }  // namespace orvane

@@ -164,10 +164,14 @@ HealthState health_state_for_score(uint8_t system_score) {
   return HealthState::critical;
 }
 
+DomainStatus status_for(uint8_t score) {
+  if (score < 40) return DomainStatus::care;
+  if (score < 58) return DomainStatus::later;
+  return DomainStatus::ok;
+}
+
 std::string status_word(uint8_t score) {
-  if (score < 40) return "Care";
-  if (score < 58) return "Later";
-  return "OK";
+  return status_label(status_for(score));
 }
 
 std::string display_name(const std::string& application_name) {
@@ -176,13 +180,25 @@ std::string display_name(const std::string& application_name) {
 
 namespace {
 
+// The status and its word, set together.
+void set_status(DomainHealth& record, DomainStatus status) {
+  record.status = status;
+  record.label = status_label(status);
+}
+
+// The share's text and number, set together.
+void set_percent(DomainHealth& record, WholePercent percent) {
+  record.metric_percent = std::move(percent.text);
+  record.percent = percent.number;
+}
+
 DomainHealth memory_record(const SystemSnapshot& snapshot, uint8_t score) {
   const std::string avail = format_size(snapshot.memory_available_bytes);
   const std::string used = format_size(snapshot.memory_used_bytes);
   const std::string total = format_size(snapshot.memory_total_bytes);
   const std::string swap = format_swap_usage(snapshot.swap_used_bytes, snapshot.swap_total_bytes);
   DomainHealth record;
-  record.label = status_word(score);
+  set_status(record, status_for(score));
   if (score >= 90) {
     record.headline = "Working memory has room.";
     record.detail = avail + " available. You still have plenty of room for today's workload.";
@@ -199,7 +215,7 @@ DomainHealth memory_record(const SystemSnapshot& snapshot, uint8_t score) {
   }
   record.value = used + " of " + total + " RAM used, " + avail + " available, " + swap;
   record.metric_label = used + " of " + total + " used - " + swap;
-  record.metric_percent = format_percent(snapshot.memory_used_bytes, snapshot.memory_total_bytes);
+  set_percent(record, whole_percent_of(snapshot.memory_used_bytes, snapshot.memory_total_bytes));
   return record;
 }
 
@@ -219,7 +235,7 @@ DomainHealth storage_record(const SystemSnapshot& snapshot, const DomainScores& 
   const std::string avail = format_size(snapshot.storage_available_bytes);
   const std::string activity = format_disk_activity(snapshot.disk_mb_per_second);
   DomainHealth record;
-  record.label = status_word(scores.storage_and_disk);
+  set_status(record, status_for(scores.storage_and_disk));
   if (snapshot.disk_mb_per_second >= 120.0f) {
     record.headline = "Disk is busy right now.";
     record.detail = "Heavy reads or writes can make apps feel slower for a short time.";
@@ -239,7 +255,7 @@ DomainHealth storage_record(const SystemSnapshot& snapshot, const DomainScores& 
   record.value = used + " of " + total + " used on " + volume_name(snapshot.storage_volume) + ", " +
                  avail + " free, " + activity + " disk activity";
   record.metric_label = used + " used of " + total + " - " + activity;
-  record.metric_percent = format_percent(snapshot.storage_used_bytes, snapshot.storage_total_bytes);
+  set_percent(record, whole_percent_of(snapshot.storage_used_bytes, snapshot.storage_total_bytes));
   return record;
 }
 
@@ -254,7 +270,7 @@ DomainHealth processor_record(const SystemSnapshot& snapshot, const DomainScores
   const float used = processor_used_percent(snapshot);
   const float idle = std::clamp(snapshot.cpu_idle_percent, 0.0f, 100.0f);
   DomainHealth record;
-  record.label = status_word(governing);
+  set_status(record, status_for(governing));
   if (governing >= 90) {
     record.headline = "Processor has room.";
     record.detail = "No application is currently slowing the computer.";
@@ -272,7 +288,7 @@ DomainHealth processor_record(const SystemSnapshot& snapshot, const DomainScores
   }
   record.value = format_cpu(used) + " processor used, " + format_cpu(idle) + " reserve";
   record.metric_label = format_cpu(used) + " used - " + format_cpu(idle) + " reserve";
-  record.metric_percent = format_fixed(std::round(used), 0) + "%";
+  set_percent(record, whole_percent(std::round(used)));
   return record;
 }
 
@@ -280,7 +296,7 @@ DomainHealth browser_record(const SystemSnapshot& snapshot, uint8_t score) {
   DomainHealth record;
   const BrowserSnapshot* browser = chosen_browser(snapshot);
   if (browser == nullptr) {
-    record.label = "Healthy";
+    set_status(record, DomainStatus::healthy);
     record.headline = "No browser pressure detected.";
     record.detail = "Browser activity is not standing out right now.";
     record.value = "No browser pressure";
@@ -288,7 +304,7 @@ DomainHealth browser_record(const SystemSnapshot& snapshot, uint8_t score) {
     return record;
   }
   const std::string& name = browser->name;
-  record.label = status_word(score);
+  set_status(record, status_for(score));
   if (score >= 90) {
     record.headline = name + " looks steady.";
     record.detail = "Browser load is not standing out in this check-in.";
@@ -310,14 +326,14 @@ DomainHealth browser_record(const SystemSnapshot& snapshot, uint8_t score) {
                  count_of(browser->process_count, "process", "processes") + ", " + renderers;
   record.metric_label = memory + " of " + format_size(snapshot.memory_total_bytes) + " used - " +
                         cpu + " CPU - " + renderers;
-  record.metric_percent = format_percent(browser->memory_bytes, snapshot.memory_total_bytes);
+  set_percent(record, whole_percent_of(browser->memory_bytes, snapshot.memory_total_bytes));
   return record;
 }
 
 DomainHealth applications_record(const SystemSnapshot& snapshot, uint8_t score) {
   DomainHealth record;
   if (snapshot.applications.empty()) {
-    record.label = "OK";
+    set_status(record, DomainStatus::ok);
     record.headline = "Applications look steady.";
     record.detail = "No application is standing out right now.";
     record.value = "No standout application";
@@ -326,7 +342,7 @@ DomainHealth applications_record(const SystemSnapshot& snapshot, uint8_t score) 
   }
   const ApplicationSnapshot& first = snapshot.applications.front();
   const std::string app = display_name(first.name);
-  record.label = status_word(score);
+  set_status(record, status_for(score));
   if (score >= 90) {
     record.headline = "Applications look steady.";
     record.detail = app + " is doing the most work, but it does not look disruptive.";
@@ -347,7 +363,7 @@ DomainHealth applications_record(const SystemSnapshot& snapshot, uint8_t score) 
   record.value = app + " using " + memory + " RAM and " + cpu + " CPU";
   record.metric_label =
       memory + " of " + format_size(snapshot.memory_total_bytes) + " used - " + cpu + " CPU";
-  record.metric_percent = format_percent(first.memory_bytes, snapshot.memory_total_bytes);
+  set_percent(record, whole_percent_of(first.memory_bytes, snapshot.memory_total_bytes));
   return record;
 }
 

@@ -64,7 +64,9 @@ DomainScores score_domains(const SystemSnapshot& snapshot);
 
 HealthState health_state_for_score(uint8_t system_score);
 
-// "Care" below 40, "Later" below 58, otherwise "OK".
+// Care below 40, Later below 58, otherwise OK.
+DomainStatus status_for(uint8_t score);
+// The status word of status_for(score): "Care", "Later" or "OK".
 std::string status_word(uint8_t score);
 
 // The name shown for an application: the window server appears as "Desktop responsiveness".

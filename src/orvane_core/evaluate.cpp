@@ -11,6 +11,7 @@ namespace orvane {
 TodayOrvane evaluate(SystemSnapshot snapshot) {
   TodayOrvane report;
   report.collected_at = snapshot.collected_at;
+  report.measured_at = snapshot.measured_at;
   report.platform = snapshot.platform;
 
   const DomainScores scores = score_domains(snapshot);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace orvane {
 
@@ -40,9 +41,28 @@ std::string format_swap_usage(uint64_t used_bytes, uint64_t total_bytes) {
 }
 
 std::string format_percent(uint64_t part, uint64_t whole) {
-  if (whole == 0) return "0%";
+  return whole_percent_of(part, whole).text;
+}
+
+WholePercent whole_percent(double percent) {
+  WholePercent shown{format_fixed(percent, 0) + "%", 0};
+  // format_fixed writes "0" for what is not finite; otherwise both round ties to even (the
+  // default rounding mode).
+  if (!std::isfinite(percent)) return shown;
+  const double rounded = std::nearbyint(percent);
+  if (rounded < static_cast<double>(std::numeric_limits<int>::min()) ||
+      rounded > static_cast<double>(std::numeric_limits<int>::max())) {
+    shown.number.reset();
+  } else {
+    shown.number = static_cast<int>(rounded);
+  }
+  return shown;
+}
+
+WholePercent whole_percent_of(uint64_t part, uint64_t whole) {
+  if (whole == 0) return whole_percent(0.0);
   const double share = static_cast<double>(part) / static_cast<double>(whole);
-  return format_fixed(share * 100.0, 0) + "%";
+  return whole_percent(share * 100.0);
 }
 
 }  // namespace orvane

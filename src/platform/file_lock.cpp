@@ -13,10 +13,15 @@
 namespace orvane {
 
 Result<FileLock> FileLock::acquire(const UniqueFd& folder, const std::string& name,
-                                   std::chrono::milliseconds wait, const std::string& busy) {
+                                   std::chrono::milliseconds wait, const std::string& busy,
+                                   int* error) {
+  auto cause = [error](int value) {
+    if (error != nullptr) *error = value;
+  };
   FileLock lock(
       openat(folder.get(), name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!lock.fd_.valid()) {
+    cause(errno);
     return Failure{"Orvane could not open its lock file " + name + ": " + errno_sentence(errno) +
                    "."};
   }
@@ -28,9 +33,13 @@ Result<FileLock> FileLock::acquire(const UniqueFd& folder, const std::string& na
     if (flock(lock.fd_.get(), LOCK_EX | LOCK_NB) == 0) return lock;
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) {
+      cause(errno);
       return Failure{"Orvane could not lock " + name + ": " + errno_sentence(errno) + "."};
     }
-    if (std::chrono::steady_clock::now() >= deadline) return Failure{busy};
+    if (std::chrono::steady_clock::now() >= deadline) {
+      cause(EWOULDBLOCK);
+      return Failure{busy};
+    }
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, std::chrono::milliseconds(50));
   }

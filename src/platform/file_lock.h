@@ -20,9 +20,11 @@ class FileLock {
 
   // Opens (creating, 0600) the lock file `name` in `folder` without following a link and without
   // handing it to any program Orvane starts, then takes it exclusively, waiting at most `wait`.
-  // `busy` is the sentence answered when the wait runs out; other failures name the file.
+  // `busy` is the sentence answered when the wait runs out; other failures name the file. On
+  // failure `error`, when given, receives the errno value behind it: EWOULDBLOCK for the wait.
   static Result<FileLock> acquire(const UniqueFd& folder, const std::string& name,
-                                  std::chrono::milliseconds wait, const std::string& busy);
+                                  std::chrono::milliseconds wait, const std::string& busy,
+                                  int* error = nullptr);
   // The same for a folder given by absolute path, made (0700) when missing.
   static Result<FileLock> acquire(const std::string& folder_path, const std::string& name,
                                   std::chrono::milliseconds wait, const std::string& busy);

@@ -32,8 +32,9 @@ std::string temporary_name(const std::string& name) {
 
 }  // namespace
 
-Result<UniqueFd> open_folder_creating(const std::string& path, bool create) {
+Result<UniqueFd> open_folder_creating(const std::string& path, bool create, int* error) {
   if (path.empty() || path.front() != '/') {
+    if (error != nullptr) *error = EINVAL;
     return Failure{"Orvane needs an absolute folder path, not \"" + path + "\"."};
   }
   WalkRules rules;
@@ -42,6 +43,7 @@ Result<UniqueFd> open_folder_creating(const std::string& path, bool create) {
   rules.parent_steps = true;
   HeldFolder folder = hold_folder(path, rules);
   if (folder.open()) return std::move(folder.fd);
+  if (error != nullptr) *error = folder.error;
   const std::string why = errno_sentence(folder.error);
   switch (folder.failed_step) {
     case WalkStep::kStart:

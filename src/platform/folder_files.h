@@ -16,8 +16,10 @@ namespace orvane {
 // Opens the folder at `path` (absolute), creating it and any missing parents with mode 0700. The
 // last component must be a real folder, not a link to one; the parents may be links the user
 // made. Fails with a sentence naming what could not be made. With `create` false, a missing
-// folder is a failure and nothing is made.
-Result<UniqueFd> open_folder_creating(const std::string& path, bool create = true);
+// folder is a failure and nothing is made. On failure `error`, when given, receives the errno
+// value behind it, for callers that decide by the cause.
+Result<UniqueFd> open_folder_creating(const std::string& path, bool create = true,
+                                      int* error = nullptr);
 
 // Replaces `name` in `folder` with `content` atomically; the file gets `mode`.
 Status write_file_atomically(const UniqueFd& folder, const std::string& name,

@@ -52,6 +52,7 @@ int record(const std::string& data_folder, int64_t at) {
   orvane::History history(data_folder, pool, said, [at] { return at; });
   orvane::TodayOrvane report;
   report.collected_at = "Unix " + std::to_string(at);
+  report.measured_at = at;
   report.system_score = 80;
   auto recorded = history.record_and_wait(report);
   std::cout << (recorded ? std::string("recorded") : recorded.error()) << "|" << said.str();

@@ -300,7 +300,7 @@ TEST(DomainRecords, MemoryRecordTextsFollowTheScore) {
             (DomainHealth{"OK", "Working memory has room.",
                           "8.0 GB available. You still have plenty of room for today's workload.",
                           "8.0 GB of 16.0 GB RAM used, 8.0 GB available, 0 MB swap",
-                          "8.0 GB of 16.0 GB used - 0 MB swap", "50%"}));
+                          "8.0 GB of 16.0 GB used - 0 MB swap", "50%", DomainStatus::ok, 50}));
 
   struct Row {
     uint8_t score;
@@ -447,9 +447,10 @@ TEST(DomainRecords, ProcessorRecordNamesTheBusiestApplication) {
 
 TEST(DomainRecords, BrowserRecord) {
   const DomainHealth none = domain_records(calm_snapshot(), uniform_scores(96)).browser;
-  EXPECT_EQ(none, (DomainHealth{"Healthy", "No browser pressure detected.",
-                                "Browser activity is not standing out right now.",
-                                "No browser pressure", "No browser pressure", ""}));
+  EXPECT_EQ(none,
+            (DomainHealth{"Healthy", "No browser pressure detected.",
+                          "Browser activity is not standing out right now.", "No browser pressure",
+                          "No browser pressure", "", DomainStatus::healthy, std::nullopt}));
 
   SystemSnapshot snapshot = calm_snapshot();
   testing::add_browser(snapshot, testing::browser("Google Chrome", 4 * kGiB, 30.0f, 10));
@@ -508,9 +509,10 @@ TEST(DomainRecords, BrowserCountsAgreeWithTheirNouns) {
 
 TEST(DomainRecords, ApplicationsRecord) {
   const DomainHealth none = domain_records(calm_snapshot(), uniform_scores(96)).applications;
-  EXPECT_EQ(none, (DomainHealth{"OK", "Applications look steady.",
-                                "No application is standing out right now.",
-                                "No standout application", "No standout app", ""}));
+  EXPECT_EQ(none,
+            (DomainHealth{"OK", "Applications look steady.",
+                          "No application is standing out right now.", "No standout application",
+                          "No standout app", "", DomainStatus::ok, std::nullopt}));
 
   SystemSnapshot snapshot = calm_snapshot();
   snapshot.applications = {testing::application("WindowServer", 42.0f, 4 * kGiB),

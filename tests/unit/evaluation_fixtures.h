@@ -20,6 +20,7 @@ constexpr uint64_t kGiB = 1024ull * kMiB;
 inline SystemSnapshot calm_snapshot() {
   SystemSnapshot snapshot;
   snapshot.collected_at = "Unix 1700000000";
+  snapshot.measured_at = 1700000000;
   snapshot.cpu_user_percent = 12.0f;
   snapshot.cpu_system_percent = 8.0f;
   snapshot.cpu_idle_percent = 80.0f;

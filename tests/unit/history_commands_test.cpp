@@ -28,12 +28,14 @@ using testing::ScratchFolder;
 TodayOrvane report_scoring(uint8_t score, int64_t at) {
   TodayOrvane report;
   report.collected_at = "Unix " + std::to_string(at);
+  report.measured_at = at;
   report.system_score = score;
   report.health_state = score < 40 ? HealthState::critical : HealthState::healthy;
   report.memory_health.label = "OK";
   report.processor_health.label = "OK";
   report.application_health.label = "OK";
   report.browser_health.label = "Care";
+  report.browser_health.status = DomainStatus::care;
   report.flow_remaining_minutes = 120;
   return report;
 }

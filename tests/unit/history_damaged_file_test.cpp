@@ -95,6 +95,7 @@ std::string random_bytes(size_t size) {
 TodayOrvane report_scoring(uint8_t score) {
   TodayOrvane report;
   report.collected_at = "Unix " + std::to_string(kNow);
+  report.measured_at = kNow;
   report.system_score = score;
   return report;
 }

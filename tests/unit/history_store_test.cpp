@@ -229,15 +229,20 @@ TEST(HistoryStore, TwoProcessesWritingAtOnceLoseNothingAndKeepTheFileWhole) {
 TodayOrvane report_with(uint8_t score, HealthState state, int64_t at) {
   TodayOrvane report;
   report.collected_at = "Unix " + std::to_string(at);
+  report.measured_at = at;
   report.system_score = score;
   report.health_state = state;
   report.memory_health.label = "Care";
+  report.memory_health.status = DomainStatus::care;
   report.memory_health.metric_percent = "88%";
+  report.memory_health.percent = 88;
   report.processor_health.label = "OK";
   report.processor_health.metric_percent = "12%";
+  report.processor_health.percent = 12;
   report.storage_health.metric_percent = "";
   report.application_health.label = "ok";
   report.browser_health.label = "Healthy";
+  report.browser_health.status = DomainStatus::healthy;
   report.flow_remaining_minutes = 52;
   ApplicationImpact top;
   top.name = "Xcode";
@@ -258,6 +263,7 @@ TEST(HistoryRow, TakesTheReportsTimeFiguresAndDomainStates) {
   EXPECT_EQ(row.top_application, "Xcode");
   TodayOrvane unreadable_time = report_with(90, HealthState::healthy, 0);
   unreadable_time.collected_at = "yesterday";
+  unreadable_time.measured_at.reset();
   EXPECT_EQ(history_row_from(unreadable_time, 5).at, 5);
 }
 

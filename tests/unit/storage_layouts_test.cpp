@@ -307,6 +307,28 @@ TEST_F(DesktopTrashMove, RefusesBadTrashesAndMovesNothing) {
   EXPECT_EQ(read_text(trash_at("info/" + trashed("a b.zip") + ".trashinfo")), "keep");
 }
 
+// Only a link on the way is the redirected Trash; any other cause is said in the system's words.
+TEST_F(DesktopTrashMove, ATrashThatCannotBeOpenedSaysWhy) {
+  home.folder(".local/share/Trash");
+  std::ofstream(trash_at("files")) << "a file where the folder belongs";
+  auto moved = move("a b.zip");
+  ASSERT_FALSE(moved);
+  EXPECT_EQ(moved.error(), "Trash could not be opened: Not a directory. No files were moved.");
+  EXPECT_TRUE(exists(home.at("Downloads/a b.zip")));
+
+  // A full disk: the file system holding the Trash has no room for its files folder.
+  std::filesystem::remove_all(home.at(".local/share/Trash"));
+  const std::string trash = home.folder(".local/share/Trash");
+  if (::mount("orvane-test", trash.c_str(), "tmpfs", 0, "size=64k,nr_inodes=1") != 0) {
+    GTEST_SKIP() << "cannot mount a small file system here";
+  }
+  moved = move("a b.zip");
+  ::umount(trash.c_str());
+  ASSERT_FALSE(moved);
+  EXPECT_EQ(moved.error(), "Trash could not be opened: the disk is full. No files were moved.");
+  EXPECT_TRUE(exists(home.at("Downloads/a b.zip")));
+}
+
 TEST_F(DesktopTrashMove, FilesFolderOfAnotherUserIsRefused) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the folder to another user";
   home.folder(".local/share/Trash/files");

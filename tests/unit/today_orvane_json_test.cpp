@@ -22,11 +22,11 @@ TodayOrvane sample_report() {
   report.estimated_additional_work_label = "+35 minutes";
   report.flow_remaining_label = "52m";
   report.flow_remaining_minutes = 52;
-  report.memory_health = {"OK", "mh", "md", "mv", "ml", "63%"};
-  report.storage_health = {"Later", "sh", "sd", "sv", "sl", "90%"};
-  report.processor_health = {"Care", "ph", "pd", "pv", "pl", "99%"};
-  report.browser_health = {"Healthy", "bh", "bd", "bv", "bl", ""};
-  report.application_health = {"OK", "ah", "ad", "av", "al", ""};
+  report.memory_health = {"OK", "mh", "md", "mv", "ml", "63%", DomainStatus::ok, 63};
+  report.storage_health = {"Later", "sh", "sd", "sv", "sl", "90%", DomainStatus::later, 90};
+  report.processor_health = {"Care", "ph", "pd", "pv", "pl", "99%", DomainStatus::care, 99};
+  report.browser_health = {"Healthy", "bh", "bd", "bv", "bl", "", DomainStatus::healthy, {}};
+  report.application_health = {"OK", "ah", "ad", "av", "al", "", DomainStatus::ok, {}};
   ApplicationImpact impact;
   impact.name = "Safari";
   impact.memory_display = "1.2 GB";

@@ -13,13 +13,13 @@
 namespace orvane {
 namespace {
 
-Result<std::string> unix_time_text() {
+Result<int64_t> unix_seconds() {
   const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count();
   if (since_epoch.count() < 0) {
     return Failure{"System clock error: the clock is set before 1970-01-01 UTC"};
   }
-  return "Unix " + std::to_string(seconds);
+  return static_cast<int64_t>(seconds);
 }
 
 }  // namespace
@@ -113,9 +113,10 @@ Result<SystemSnapshot> collect_system_snapshot(const ToolRunner& run_tool,
   }
   snapshot.renderer_health = summarize_renderer_health(snapshot.browser_health);
 
-  auto collected_at = unix_time_text();
+  auto collected_at = unix_seconds();
   if (!collected_at) return Failure{collected_at.error()};
-  snapshot.collected_at = std::move(collected_at.value());
+  snapshot.measured_at = collected_at.value();
+  snapshot.collected_at = "Unix " + std::to_string(collected_at.value());
   return snapshot;
 }
 
