@@ -1,7 +1,6 @@
 #include "shell/gtk/gtk_shell.h"
 
 #include <string>
-#include <thread>
 
 #include "shell/gtk/main_loop.h"
 #include "shell/gtk/tray_host_watcher.h"
@@ -10,7 +9,6 @@
 namespace orvane::gtk {
 namespace {
 
-const std::thread::id kMainThread = std::this_thread::get_id();
 constexpr const char* kMenuIdKey = "orvane-menu-id";
 
 using MenuHandler = std::function<void(std::string_view)>;
@@ -169,7 +167,7 @@ bool GtkShell::window_focused() const {
 }
 
 Status GtkShell::send_event(std::string_view name) {
-  if (std::this_thread::get_id() != kMainThread) {
+  if (!on_main_thread()) {
     // Progress of work on a worker thread: the main loop alone talks to the window.
     on_main_loop([shell = this, alive = alive_, name = std::string(name)] {
       if (*alive) (void)shell->send_event(name);

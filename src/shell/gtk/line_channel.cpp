@@ -8,7 +8,6 @@
 #include <array>
 #include <cerrno>
 #include <mutex>
-#include <thread>
 
 #include "shell/gtk/main_loop.h"
 
@@ -31,7 +30,6 @@ struct LineChannel::Core : std::enable_shared_from_this<Core> {
   std::string input;
   bool dropping = false;  // inside a line past the limit
   bool closed = false;
-  std::thread::id main_thread = std::this_thread::get_id();
   std::mutex outgoing_lock;
   std::string outgoing;
 
@@ -167,12 +165,8 @@ void LineChannel::send(std::string line) {
     std::lock_guard lock(core_->outgoing_lock);
     core_->outgoing += line;
   }
-  if (std::this_thread::get_id() == core_->main_thread) {
-    core_->flush();
-    return;
-  }
-  // From a worker: the main loop writes it, if the channel still exists then.
-  on_main_loop([weak = std::weak_ptr<Core>(core_)] {
+  // From a worker the main loop writes it, if the channel still exists then.
+  in_main_loop([weak = std::weak_ptr<Core>(core_)] {
     if (auto core = weak.lock()) core->flush();
   });
 }

@@ -9,4 +9,10 @@ namespace orvane::gtk {
 // by then (a weak pointer, an "alive" flag).
 void on_main_loop(std::function<void()> step);
 
+// Whether the caller is the main thread, the one thread that may touch the toolkit.
+bool on_main_thread();
+
+// Runs `step` now on the main thread, otherwise hands it to the main loop as on_main_loop does.
+void in_main_loop(std::function<void()> step);
+
 }  // namespace orvane::gtk

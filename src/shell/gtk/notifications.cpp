@@ -169,15 +169,6 @@ class BusDesk final : public NoticeDesk {
   std::shared_ptr<BusDesk*> self_ = std::make_shared<BusDesk*>(this);
 };
 
-// One report on its way from a pool thread to the main loop.
-struct Posted {
-  std::shared_ptr<void> state;
-  NoticeSample sample;
-  Settings settings;
-  uint8_t score;
-  std::string health;
-};
-
 }  // namespace
 
 struct DesktopNotices::State {
@@ -200,14 +191,13 @@ DesktopNotices::DesktopNotices(GtkShell& shell, History& history, SettingsStore&
         auto state = weak.lock();
         if (!state) return;
         // Read on the pool thread; the main loop only decides and delivers.
-        on_main_loop([arrived = Posted{state, sample, settings.load(), report.system_score,
-                                       to_string(report.health_state)}] {
-          auto* target = static_cast<State*>(arrived.state.get());
-          if (!target->alive) return;
-          target->center.consider(arrived.sample, arrived.settings);
+        on_main_loop([state, sample, settings = settings.load(), score = report.system_score,
+                      health = to_string(report.health_state)] {
+          if (!state->alive) return;
+          state->center.consider(sample, settings);
           // The sample's time is the report's measurement time.
-          (void)target->tray.offer(target->shell, arrived.sample.at, arrived.score, arrived.health,
-                                   target->history.lowest_today());
+          (void)state->tray.offer(state->shell, sample.at, score, health,
+                                  state->history.lowest_today());
         });
       });
 }

@@ -1,7 +1,6 @@
 #include "shell/gtk/window_shell.h"
 
 #include <string>
-#include <thread>
 
 #include "shell/gtk/bridge_script.h"
 #include "shell/gtk/main_loop.h"
@@ -15,7 +14,6 @@
 namespace orvane::gtk {
 namespace {
 
-const std::thread::id kMainThread = std::this_thread::get_id();
 constexpr int kMaxRendererRestarts = 3;
 
 bool is_own_address(const char* uri) {
@@ -146,7 +144,7 @@ AppWindow* WindowShell::find_window(std::string_view label) {
 }
 
 Status WindowShell::send_event(std::string_view name) {
-  if (std::this_thread::get_id() != kMainThread) {
+  if (!on_main_thread()) {
     // Progress of work on a worker thread: the main loop alone may touch the page.
     on_main_loop([shell = this, alive = alive_, name = std::string(name)] {
       if (*alive) (void)shell->send_event(name);
@@ -403,12 +401,8 @@ gboolean WindowShell::on_script_message(WebKitUserContentManager*, JSCValue* mes
   auto pending = std::make_shared<Pending>(Pending{shell, shell->alive_, reply, Failure{""}});
   shell->handler_(call.value().command, call.value().arguments, [pending](CommandAnswer result) {
     pending->result = std::move(result);
-    if (std::this_thread::get_id() == kMainThread) {
-      if (*pending->alive) pending->shell->answer(pending->reply, pending->result);
-      return;
-    }
-    // From a worker: hand the answer to the main loop, which alone may touch the page.
-    on_main_loop([pending] {
+    // From a worker the answer goes through the main loop, which alone may touch the page.
+    in_main_loop([pending] {
       if (*pending->alive) pending->shell->answer(pending->reply, pending->result);
     });
   });
