@@ -2,8 +2,8 @@
 
 #include "collectors/macos/command_runner.h"
 #include "flow_truth/flow_adjustment.h"
-#include "orvane_core/evaluate.h"
-#include "orvane_core/focus_prediction.h"
+#include "evaluation/evaluate.h"
+#include "evaluation/focus_prediction.h"
 #include "platform/own_processes.h"
 
 namespace orvane {

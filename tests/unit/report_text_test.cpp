@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "evaluation_fixtures.h"
-#include "orvane_core/evaluate.h"
+#include "evaluation/evaluate.h"
 #include "test_support.h"
 #include "util/utf8.h"
 

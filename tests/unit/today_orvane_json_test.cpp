@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "evaluation_fixtures.h"
-#include "orvane_core/evaluate.h"
+#include "evaluation/evaluate.h"
 
 namespace orvane {
 namespace {

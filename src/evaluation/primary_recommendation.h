@@ -3,7 +3,7 @@
 #include <string>
 
 #include "models/system_snapshot.h"
-#include "orvane_core/domain_health.h"
+#include "evaluation/domain_health.h"
 
 namespace orvane {
 

@@ -6,7 +6,7 @@
 
 #include "models/system_snapshot.h"
 #include "models/today_orvane.h"
-#include "orvane_core/domain_health.h"
+#include "evaluation/domain_health.h"
 
 namespace orvane {
 
