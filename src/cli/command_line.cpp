@@ -29,7 +29,7 @@ namespace {
 
 // The usage text, with the history limit as the history code names it.
 const std::string kUsage =
-    std::string{"Usage:\n"
+    "Usage:\n"
     "  orvane                        the desktop app: status item, window hidden until asked\n"
     "                                (without a display: today's report as text)\n"
     "  orvane --show today|quick     the same, then shows the window at that view\n"
@@ -37,9 +37,9 @@ const std::string kUsage =
     "  orvane report [--json]        one Today report as text, or as its exact JSON\n"
     "  orvane snapshot               one system snapshot as JSON\n"
     "  orvane history [--hours N] [--json|--csv]\n"
-    "                                the score history of the last N hours (1 to "}
-    .append(kMaxHistoryHoursText)
-    .append(", default 24)\n"
+    "                                the score history of the last N hours (1 to " +
+    std::string(kMaxHistoryHoursText) +
+    ", default 24)\n"
     "  orvane invoke [--allow-changes] NAME [JSON]\n"
     "                                run one page command and print its JSON answer\n"
     "  orvane session [--allow-changes]\n"
