@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "models/system_snapshot.h"
 #include "evaluation/domain_health.h"
+#include "models/system_snapshot.h"
 
 namespace orvane {
 

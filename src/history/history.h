@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "history/history_bucket.h"
+#include "history/history_limits.h"
 #include "history/history_row.h"
 #include "history/notices.h"
 #include "models/today_orvane.h"
-#include "history/history_limits.h"
 #include "platform/power.h"
 #include "util/result.h"
 #include "util/worker_pool.h"

@@ -4,9 +4,9 @@
 
 #include <map>
 
-#include "evaluation_fixtures.h"
 #include "evaluation/application_impacts.h"
 #include "evaluation/evaluate.h"
+#include "evaluation_fixtures.h"
 
 namespace orvane {
 namespace {

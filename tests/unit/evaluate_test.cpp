@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "evaluation/focus_prediction.h"
 #include "evaluation_fixtures.h"
 #include "flow_truth/flow_adjustment.h"
-#include "evaluation/focus_prediction.h"
 
 namespace orvane {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <map>
 
-#include "evaluation_fixtures.h"
 #include "evaluation/application_impacts.h"
+#include "evaluation_fixtures.h"
 
 namespace orvane {
 namespace {

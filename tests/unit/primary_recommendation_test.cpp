@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "evaluation_fixtures.h"
 #include "evaluation/application_impacts.h"
+#include "evaluation_fixtures.h"
 
 namespace orvane {
 namespace {

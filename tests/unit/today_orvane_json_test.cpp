@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "evaluation_fixtures.h"
 #include "evaluation/evaluate.h"
+#include "evaluation_fixtures.h"
 
 namespace orvane {
 namespace {
