@@ -106,7 +106,7 @@ void BM_ScanLargeFiles(benchmark::State& state) {
   uint64_t scanned = 0, found = 0;
   bool partial = false;
   for (auto _ : state) {
-    auto result = orvane::scan();
+    auto result = orvane::scan_large_files();
     if (!result) {
       state.SkipWithError(result.error().c_str());
       return;

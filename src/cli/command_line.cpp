@@ -15,6 +15,7 @@
 #include "cli/reports.h"
 #include "cli/standard_output.h"
 #include "cli/tools_dir.h"
+#include "history/history_limits.h"
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "platform/user_folders.h"
@@ -26,7 +27,8 @@
 namespace orvane {
 namespace {
 
-constexpr std::string_view kUsage =
+// The usage text, with the history limit as the history code names it.
+const std::string kUsage =
     "Usage:\n"
     "  orvane                        the desktop app: status item, window hidden until asked\n"
     "                                (without a display: today's report as text)\n"
@@ -35,8 +37,9 @@ constexpr std::string_view kUsage =
     "  orvane report [--json]        one Today report as text, or as its exact JSON\n"
     "  orvane snapshot               one system snapshot as JSON\n"
     "  orvane history [--hours N] [--json|--csv]\n"
-    "                                the score history of the last N hours (1 to 720, default "
-    "24)\n"
+    "                                the score history of the last N hours (1 to " +
+    std::string(kMaxHistoryHoursText) +
+    ", default 24)\n"
     "  orvane invoke [--allow-changes] NAME [JSON]\n"
     "                                run one page command and print its JSON answer\n"
     "  orvane session [--allow-changes]\n"
@@ -83,13 +86,17 @@ int run_history_command(const std::vector<std::string_view>& args) {
   bool hours_given = false, form_given = false;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--hours" && !hours_given) {
-      if (i + 1 == args.size()) return usage_error("--hours needs a number from 1 to 720.");
+      if (i + 1 == args.size()) {
+        return usage_error("--hours needs a number from 1 to " + std::string(kMaxHistoryHoursText) +
+                           ".");
+      }
       const std::string_view text = args[++i];
       int value = 0;
       auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
       if (error != std::errc() || end != text.data() + text.size() || value < 1 ||
           value > kMaxHistoryHours) {
-        return usage_error("--hours takes a whole number from 1 to 720.");
+        return usage_error("--hours takes a whole number from 1 to " +
+                           std::string(kMaxHistoryHoursText) + ".");
       }
       hours = value;
       hours_given = true;

@@ -1,7 +1,7 @@
 #include "flow_truth/flow_adjustment.h"
 
-#include "orvane_core/domain_health.h"
-#include "orvane_core/focus_prediction.h"
+#include "evaluation/domain_health.h"
+#include "evaluation/focus_prediction.h"
 #include "platform/words.h"
 #include "util/text.h"
 

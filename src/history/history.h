@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "history/history_bucket.h"
+#include "history/history_limits.h"
 #include "history/history_row.h"
 #include "history/notices.h"
 #include "models/today_orvane.h"
@@ -27,7 +28,6 @@ inline constexpr const char* kHistoryFileName = "history.sqlite3";
 // Beside the file: every Orvane process holds it while it uses the file.
 inline constexpr const char* kHistoryLockName = "history.lock";
 inline constexpr int64_t kHistoryKeepSeconds = 30 * 24 * 60 * 60;
-inline constexpr int kMaxHistoryHours = 720;
 inline constexpr int kBatteryFloorPercent = 20;
 
 // Seconds since 1970, now.

@@ -2,7 +2,7 @@
 
 namespace orvane {
 
-FileRegistry& files() {
+FileRegistry& file_registry() {
   static FileRegistry registry;  // lives until the process ends
   return registry;
 }

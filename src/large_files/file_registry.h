@@ -31,6 +31,6 @@ class FileRegistry {
 };
 
 // The process-wide registry, created empty on first use.
-FileRegistry& files();
+FileRegistry& file_registry();
 
 }  // namespace orvane

@@ -17,7 +17,7 @@ inline constexpr std::chrono::milliseconds kRevealTimeLimit{20'000};
 // a worker thread. Failures: kFilesBusy, "Scan again to review this file", the system's
 // description when the tool cannot be started, "Finder could not reveal the file", "Finder did
 // not show the file in time".
-Status reveal(const std::string& id, FileRegistry& registry = files(),
+Status reveal(const std::string& id, FileRegistry& registry = file_registry(),
               std::chrono::milliseconds time_limit = kRevealTimeLimit);
 
 }  // namespace orvane

@@ -211,7 +211,8 @@ class Walk {
 
 }  // namespace
 
-Result<Scan> scan(FileRegistry& registry, const ScanLimits& limits, const ScanControl& control) {
+Result<Scan> scan_large_files(FileRegistry& registry, const ScanLimits& limits,
+                              const ScanControl& control) {
   auto home_folder = home();
   if (!home_folder) return Failure{home_folder.error()};
   Walk walk(limits, control, wall_clock_stamp());

@@ -40,7 +40,7 @@ struct ScanControl {
 // Walks the known folders below the home folder, reading metadata only (no file is opened),
 // records the big files, and replaces the registry's content with them. Blocking; call it from a
 // worker thread. Failures: kHomeUnavailable, kFilesBusy.
-Result<Scan> scan(FileRegistry& registry = files(), const ScanLimits& limits = {},
-                  const ScanControl& control = {});
+Result<Scan> scan_large_files(FileRegistry& registry = file_registry(),
+                              const ScanLimits& limits = {}, const ScanControl& control = {});
 
 }  // namespace orvane

@@ -260,7 +260,7 @@ bool unchanged(const LargeFile& file) {
   return check_unchanged(file).has_value();
 }
 
-Result<std::string> trash(const std::vector<std::string>& ids, const TrashSeams& seams) {
+Result<std::string> move_to_trash(const std::vector<std::string>& ids, const TrashSeams& seams) {
   return with_care_lock(*seams.storage_lock, seams.storage_lock_file, [&] {
     auto moved = trash_locked(ids, seams);
     // Also after a failed move: files moved before it failed are in the Trash now.

@@ -19,7 +19,7 @@ bool unchanged(const LargeFile& file);
 
 // What a move works with; tests substitute their own.
 struct TrashSeams {
-  FileRegistry* registry = &files();
+  FileRegistry* registry = &file_registry();
   PoisonableMutex* storage_lock = &care_lock();
   std::string lsof = kLsofPath;  // run by path, never looked up
   CareLockFile storage_lock_file{};
@@ -31,6 +31,7 @@ struct TrashSeams {
 // and answers the sentence for the user, which counts the files moved; a file already gone from
 // its place is passed over. Holds the storage lock throughout; renames only, never copies or
 // deletes. Blocking.
-Result<std::string> trash(const std::vector<std::string>& ids, const TrashSeams& seams = {});
+Result<std::string> move_to_trash(const std::vector<std::string>& ids,
+                                  const TrashSeams& seams = {});
 
 }  // namespace orvane

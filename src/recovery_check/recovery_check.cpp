@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "collectors/macos/system_snapshot.h"
-#include "orvane_core/text_format.h"
+#include "evaluation/text_format.h"
 
 namespace orvane {
 namespace {
@@ -111,7 +111,7 @@ RecoveryCheck summarize_recovery(const std::array<SystemSnapshot, 3>& snapshots)
   return check;
 }
 
-Result<RecoveryCheck> check(const std::function<void(int sample)>& on_sample) {
+Result<RecoveryCheck> run_recovery_check(const std::function<void(int sample)>& on_sample) {
   std::array<SystemSnapshot, 3> snapshots;
   for (size_t i = 0; i < snapshots.size(); ++i) {
     if (i > 0) std::this_thread::sleep_for(std::chrono::seconds(1));

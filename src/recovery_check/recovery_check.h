@@ -28,7 +28,7 @@ struct RecoveryCheck {
 // three collections); call it from a worker thread. The first snapshot that fails ends the check
 // with the collector's sentence, and no later snapshot is taken. `on_sample`, when given, is told
 // the number (1–3) of each snapshot just before it is taken, on the calling thread.
-Result<RecoveryCheck> check(const std::function<void(int sample)>& on_sample = {});
+Result<RecoveryCheck> run_recovery_check(const std::function<void(int sample)>& on_sample = {});
 
 // The summary of three snapshots, in the order they were taken.
 RecoveryCheck summarize_recovery(const std::array<SystemSnapshot, 3>& snapshots);

@@ -2,6 +2,9 @@
 
 #include <cassert>
 #include <optional>
+#include <string>
+
+#include "history/history_limits.h"
 
 namespace orvane {
 namespace {
@@ -23,9 +26,9 @@ bool fits(ArgumentType type, const nlohmann::json& value) {
       return false;
     case ArgumentType::kHours:
       if (value.is_number_unsigned())
-        return value.get<uint64_t>() >= 1 && value.get<uint64_t>() <= 720;
+        return value.get<uint64_t>() >= 1 && value.get<uint64_t>() <= kMaxHistoryHours;
       if (value.is_number_integer())
-        return value.get<int64_t>() >= 1 && value.get<int64_t>() <= 720;
+        return value.get<int64_t>() >= 1 && value.get<int64_t>() <= kMaxHistoryHours;
       return false;
     case ArgumentType::kMinutes:
       if (value.is_number_unsigned())
@@ -47,8 +50,11 @@ std::string_view describe(ArgumentType type) {
       return "an array of strings";
     case ArgumentType::kScore:
       return "a whole number from 0 to 255";
-    case ArgumentType::kHours:
-      return "a whole number of hours from 1 to 720";
+    case ArgumentType::kHours: {
+      static const std::string hours =
+          "a whole number of hours from 1 to " + std::string(kMaxHistoryHoursText);
+      return hours;
+    }
     case ArgumentType::kMinutes:
       return "a whole number of minutes from 1 to 1440";
     case ArgumentType::kObject:

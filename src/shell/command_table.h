@@ -9,7 +9,7 @@ enum class ArgumentType {
   kString,
   kStringArray,
   kScore,    // a JSON integer from 0 to 255
-  kHours,    // a JSON integer from 1 to 720
+  kHours,    // a JSON integer from 1 to kMaxHistoryHours
   kMinutes,  // a JSON integer from 1 to 1440
   kObject,   // a JSON object, checked further by the command
 };

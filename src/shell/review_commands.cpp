@@ -19,7 +19,7 @@ void register_review_commands(CommandDispatcher& dispatcher, Desktop& desktop) {
                                 [&desktop](const nlohmann::json&) -> CommandAnswer {
                                   WorkProgress& progress = work_progress();
                                   progress.check_started();
-                                  auto result = check([&](int sample) {
+                                  auto result = run_recovery_check([&](int sample) {
                                     progress.check_sample(sample);
                                     (void)desktop.send_event(kCheckProgressEvent);
                                   });
@@ -27,21 +27,21 @@ void register_review_commands(CommandDispatcher& dispatcher, Desktop& desktop) {
                                   if (!result) return Failure{result.error()};
                                   return to_json(result.value());
                                 });
-  dispatcher.register_operation("scan_large_files",
-                                [&desktop](const nlohmann::json&) -> CommandAnswer {
-                                  WorkProgress& progress = work_progress();
-                                  progress.scan_started();
-                                  ScanControl control;
-                                  control.stop = &progress.stop_flag();
-                                  control.on_progress = [&](const ScanProgress& walked) {
-                                    progress.scan_walked(walked.entries, walked.root);
-                                    (void)desktop.send_event(kScanProgressEvent);
-                                  };
-                                  auto result = scan(files(), ScanLimits{}, control);
-                                  progress.scan_ended();
-                                  if (!result) return Failure{result.error()};
-                                  return to_json(result.value());
-                                });
+  dispatcher.register_operation(
+      "scan_large_files", [&desktop](const nlohmann::json&) -> CommandAnswer {
+        WorkProgress& progress = work_progress();
+        progress.scan_started();
+        ScanControl control;
+        control.stop = &progress.stop_flag();
+        control.on_progress = [&](const ScanProgress& walked) {
+          progress.scan_walked(walked.entries, walked.root);
+          (void)desktop.send_event(kScanProgressEvent);
+        };
+        auto result = scan_large_files(file_registry(), ScanLimits{}, control);
+        progress.scan_ended();
+        if (!result) return Failure{result.error()};
+        return to_json(result.value());
+      });
   dispatcher.register_operation("stop_large_file_scan", [](const nlohmann::json&) -> CommandAnswer {
     auto stopped = work_progress().stop_scan();
     if (!stopped) return Failure{stopped.error()};
@@ -53,7 +53,7 @@ void register_review_commands(CommandDispatcher& dispatcher, Desktop& desktop) {
   dispatcher.register_operation("trash_reviewed_files",
                                 [](const nlohmann::json& args) -> CommandAnswer {
                                   auto ids = args["ids"].get<std::vector<std::string>>();
-                                  auto result = trash(ids);
+                                  auto result = move_to_trash(ids);
                                   if (!result) return Failure{result.error()};
                                   return json_quote(result.value());
                                 });

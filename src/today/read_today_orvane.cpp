@@ -1,9 +1,9 @@
 #include "today/read_today_orvane.h"
 
 #include "collectors/macos/command_runner.h"
+#include "evaluation/evaluate.h"
+#include "evaluation/focus_prediction.h"
 #include "flow_truth/flow_adjustment.h"
-#include "orvane_core/evaluate.h"
-#include "orvane_core/focus_prediction.h"
 #include "platform/own_processes.h"
 
 namespace orvane {

@@ -1,4 +1,4 @@
-#include "orvane_core/application_impacts.h"
+#include "evaluation/application_impacts.h"
 
 #include <gtest/gtest.h>
 

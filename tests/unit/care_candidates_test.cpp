@@ -1,12 +1,12 @@
-#include "orvane_core/care_candidates.h"
+#include "evaluation/care_candidates.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
+#include "evaluation/application_impacts.h"
+#include "evaluation/evaluate.h"
 #include "evaluation_fixtures.h"
-#include "orvane_core/application_impacts.h"
-#include "orvane_core/evaluate.h"
 
 namespace orvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "orvane_core/domain_health.h"
+#include "evaluation/domain_health.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "orvane_core/evaluate.h"
+#include "evaluation/evaluate.h"
 
 #include <gtest/gtest.h>
 
+#include "evaluation/focus_prediction.h"
 #include "evaluation_fixtures.h"
 #include "flow_truth/flow_adjustment.h"
-#include "orvane_core/focus_prediction.h"
 
 namespace orvane {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "evaluation/evaluate.h"
+#include "evaluation/focus_prediction.h"
 #include "evaluation_fixtures.h"
-#include "orvane_core/evaluate.h"
-#include "orvane_core/focus_prediction.h"
 #include "test_support.h"
 
 namespace orvane {

@@ -1,11 +1,11 @@
-#include "orvane_core/focus_prediction.h"
+#include "evaluation/focus_prediction.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
+#include "evaluation/application_impacts.h"
 #include "evaluation_fixtures.h"
-#include "orvane_core/application_impacts.h"
 
 namespace orvane {
 namespace {

@@ -37,7 +37,7 @@ constexpr const char* kReviewText =
     "Review this file before removing it. Age and size do not mean it is disposable.";
 
 Scan scan_ok(FileRegistry& registry, const ScanLimits& limits = {}) {
-  auto result = scan(registry, limits);
+  auto result = scan_large_files(registry, limits);
   if (!result) throw std::runtime_error(result.error());
   return std::move(result).value();
 }
@@ -297,7 +297,7 @@ TEST(LargeFileScan, AStopEndsTheWalkAtTheNextEntryAsALimitWould) {
   control.on_progress = [&](const ScanProgress& walked) {
     if (walked.entries == 3) stop = true;
   };
-  auto result = scan(registry, ScanLimits{}, control);
+  auto result = scan_large_files(registry, ScanLimits{}, control);
   ASSERT_TRUE(result) << result.error();
   EXPECT_TRUE(result.value().partial);
   EXPECT_EQ(result.value().scanned, 3u);
@@ -320,7 +320,7 @@ TEST(LargeFileScan, ProgressCountsTheEntriesAndNamesTheRootAtMostOncePerInterval
   every.on_progress = [&](const ScanProgress& walked) {
     told.emplace_back(walked.entries, std::string(walked.root));
   };
-  ASSERT_TRUE(scan(registry, ScanLimits{}, every));
+  ASSERT_TRUE(scan_large_files(registry, ScanLimits{}, every));
   ASSERT_FALSE(told.empty());
   for (size_t i = 1; i < told.size(); ++i) EXPECT_LE(told[i - 1].first, told[i].first);
   EXPECT_EQ(told.back().first, 4u);  // before the fifth and last entry
@@ -333,7 +333,7 @@ TEST(LargeFileScan, ProgressCountsTheEntriesAndNamesTheRootAtMostOncePerInterval
   ScanControl hourly;
   hourly.progress_interval = std::chrono::hours(1);
   hourly.on_progress = every.on_progress;
-  ASSERT_TRUE(scan(registry, ScanLimits{}, hourly));
+  ASSERT_TRUE(scan_large_files(registry, ScanLimits{}, hourly));
   EXPECT_TRUE(told.empty());
 }
 
@@ -466,13 +466,13 @@ TEST(LargeFileScan, RegistryIsReplacedWholeAndKeptOnFailure) {
   };
   {
     ScopedEnv no_home("HOME", nullptr);
-    const auto failed = scan(registry);
+    const auto failed = scan_large_files(registry);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), "Home folder unavailable");
   }
   {
     ScopedEnv relative_home("HOME", "relative/home");
-    const auto failed = scan(registry);
+    const auto failed = scan_large_files(registry);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), "Home folder unavailable");
   }
@@ -489,7 +489,7 @@ TEST(LargeFileScan, BrokenRegistryLockFailsEveryScan) {
                    [](FileRegistry::Files&) -> bool { throw std::runtime_error("abnormal end"); }),
                std::runtime_error);
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const auto failed = scan(registry);
+    const auto failed = scan_large_files(registry);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), "File review busy");
   }

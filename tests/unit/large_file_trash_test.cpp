@@ -71,7 +71,7 @@ class TrashReviewedFiles : public ::testing::Test {
   }
 
   void rescan() {
-    auto found = scan(registry);
+    auto found = scan_large_files(registry);
     if (!found) throw std::runtime_error(found.error());
     ids.clear();
     for (const LargeFile& file : found->files) ids[file.name] = file.id;
@@ -80,7 +80,7 @@ class TrashReviewedFiles : public ::testing::Test {
   Result<std::string> move(const std::vector<std::string>& names) {
     std::vector<std::string> selected;
     for (const auto& name : names) selected.push_back(ids.count(name) ? ids.at(name) : name);
-    return trash(selected, seams);
+    return move_to_trash(selected, seams);
   }
 
   size_t registry_size() {
@@ -435,7 +435,7 @@ TEST_F(TrashReviewedFiles, BrokenLocksAndAMissingHome) {
   PoisonableMutex broken_storage;
   EXPECT_THROW((void)broken_storage.with_lock([]() -> bool { throw std::runtime_error("end"); }),
                std::runtime_error);
-  const auto refused = trash({ids.at("a.zip")}, {&registry, &broken_storage});
+  const auto refused = move_to_trash({ids.at("a.zip")}, {&registry, &broken_storage});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "Another storage action is in progress");
 
@@ -451,7 +451,7 @@ TEST_F(TrashReviewedFiles, ANameThatIsNotUtf8IsScannedAndMoved) {
   const std::string name = "r\xe9sum\xe9.iso";
   home.file("Downloads/" + name, 15 * kMiB);
   rescan();
-  auto found = scan(registry);
+  auto found = scan_large_files(registry);
   ASSERT_TRUE(found) << found.error();
   const std::string json = to_json(found.value());
   EXPECT_FALSE(describe_invalid_utf8(json).has_value()) << json;
@@ -533,13 +533,13 @@ TEST(TrashRace, ASwappedParentNeverLeadsAMoveOutside) {
         made.insert(info.st_ino);
         ::close(fd);
       }
-      const auto found = scan(registry);
+      const auto found = scan_large_files(registry);
       ASSERT_TRUE(found) << found.error();
       std::vector<std::string> ids;
       for (const LargeFile& file : found.value().files) ids.push_back(file.id);
       ASSERT_EQ(ids.size(), static_cast<size_t>(kFiles));
       swapper.resume();
-      (void)trash(ids, seams);  // refused when it meets the link; that is the point
+      (void)move_to_trash(ids, seams);  // refused when it meets the link; that is the point
     }
     EXPECT_GT(swapper.swaps(), 0u);
   }

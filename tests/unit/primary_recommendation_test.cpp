@@ -1,9 +1,9 @@
-#include "orvane_core/primary_recommendation.h"
+#include "evaluation/primary_recommendation.h"
 
 #include <gtest/gtest.h>
 
+#include "evaluation/application_impacts.h"
 #include "evaluation_fixtures.h"
-#include "orvane_core/application_impacts.h"
 
 namespace orvane {
 namespace {

@@ -182,7 +182,7 @@ class RecoveryCheckFromTools : public ::testing::Test {
 
 TEST_F(RecoveryCheckFromTools, ThreeRecordedSnapshots) {
   count_top_runs(4);
-  const auto check_result = check();
+  const auto check_result = run_recovery_check();
   ASSERT_TRUE(check_result) << check_result.error();
   EXPECT_EQ(top_runs(), 3);
   const RecoveryCheck& c = check_result.value();
@@ -204,7 +204,7 @@ TEST_F(RecoveryCheckFromTools, ThreeRecordedSnapshots) {
 
 TEST_F(RecoveryCheckFromTools, ASecondSnapshotThatFailsEndsTheCheck) {
   count_top_runs(2);
-  const auto check_result = check();
+  const auto check_result = run_recovery_check();
   ASSERT_FALSE(check_result);
   EXPECT_EQ(check_result.error(), "top returned a non-zero status.");
   EXPECT_EQ(top_runs(), 2);  // no third snapshot

@@ -5,8 +5,8 @@
 #include <ctime>
 #include <optional>
 
+#include "evaluation/evaluate.h"
 #include "evaluation_fixtures.h"
-#include "orvane_core/evaluate.h"
 #include "test_support.h"
 #include "util/utf8.h"
 

@@ -226,12 +226,12 @@ class DesktopTrashMove : public ::testing::Test {
     rescan();
   }
   void rescan() {
-    auto found = scan(registry);
+    auto found = scan_large_files(registry);
     ASSERT_TRUE(found) << found.error();
     ids.clear();
     for (const LargeFile& file : found->files) ids[file.name] = file.id;
   }
-  Result<std::string> move(const std::string& name) { return trash({ids.at(name)}, seams); }
+  Result<std::string> move(const std::string& name) { return move_to_trash({ids.at(name)}, seams); }
   std::string trashed(const std::string& name) const {
     return "Orvane-" + ids.at(name) + "-" + name;
   }
@@ -346,7 +346,7 @@ TEST_F(DesktopTrashMove, FileOnAnotherDiskIsRefusedBeforeAnythingMoves) {
   }
   home.file("Documents/far.bin", 20 * testing::kMiB);
   rescan();
-  const auto moved = trash({ids.at("a b.zip"), ids.at("far.bin")}, seams);
+  const auto moved = move_to_trash({ids.at("a b.zip"), ids.at("far.bin")}, seams);
   const bool far_stays = exists(home.at("Documents/far.bin"));
   const bool near_stays = exists(home.at("Downloads/a b.zip"));
   ::umount(home.at("Documents").c_str());

@@ -1,4 +1,4 @@
-#include "orvane_core/text_format.h"
+#include "evaluation/text_format.h"
 
 #include <gtest/gtest.h>
 

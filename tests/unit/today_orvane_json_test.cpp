@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "evaluation/evaluate.h"
 #include "evaluation_fixtures.h"
-#include "orvane_core/evaluate.h"
 
 namespace orvane {
 namespace {

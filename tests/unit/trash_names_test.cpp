@@ -93,7 +93,7 @@ class LongTrashNames : public ::testing::TestWithParam<Layout> {
   }
   // The scanned ids by file name.
   std::map<std::string, std::string> rescan() {
-    const auto found = scan(registry);
+    const auto found = scan_large_files(registry);
     EXPECT_TRUE(found) << found.error();
     std::map<std::string, std::string> ids;
     if (found) {
@@ -142,7 +142,7 @@ TEST_P(LongTrashNames, MoveUnderNamesThatFitAndKeepTheirExtension) {
   ASSERT_EQ(ids.size(), cases.size());
   std::vector<std::string> selected;
   for (const auto& [name, id] : ids) selected.push_back(id);
-  const auto moved = trash(selected, seams);
+  const auto moved = move_to_trash(selected, seams);
   ASSERT_TRUE(moved) << moved.error();
 
   std::map<std::string, std::string> in_trash;  // original name -> name in the Trash
@@ -194,7 +194,7 @@ TEST_P(LongTrashNames, ACutNameAlreadyTakenIsNeverReplaced) {
   std::filesystem::create_directories(home.at(".local/share/Trash/info"));
   const std::string taken = trash_files() + "/" + trash_name(ids.at(name), name, name_limit());
   std::ofstream(taken) << "someone else's";
-  const auto moved = trash({ids.at(name)}, seams);
+  const auto moved = move_to_trash({ids.at(name)}, seams);
   ASSERT_FALSE(moved);
   EXPECT_EQ(moved.error(), "Moved 0 files; Trash name collision. Scan again.");
   EXPECT_TRUE(std::filesystem::exists(home.at("Downloads/" + name)));

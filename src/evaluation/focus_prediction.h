@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "evaluation/domain_health.h"
 #include "models/system_snapshot.h"
 #include "models/today_orvane.h"
-#include "orvane_core/domain_health.h"
 
 namespace orvane {
 

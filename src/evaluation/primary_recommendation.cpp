@@ -1,6 +1,6 @@
-#include "orvane_core/primary_recommendation.h"
+#include "evaluation/primary_recommendation.h"
 
-#include "orvane_core/application_impacts.h"
+#include "evaluation/application_impacts.h"
 #include "platform/words.h"
 #include "util/text.h"
 

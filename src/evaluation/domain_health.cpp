@@ -1,8 +1,8 @@
-#include "orvane_core/domain_health.h"
+#include "evaluation/domain_health.h"
 
 #include <cmath>
 
-#include "orvane_core/text_format.h"
+#include "evaluation/text_format.h"
 #include "platform/words.h"
 #include "util/text.h"
 

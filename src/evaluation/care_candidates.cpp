@@ -1,9 +1,9 @@
-#include "orvane_core/care_candidates.h"
+#include "evaluation/care_candidates.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "orvane_core/application_impacts.h"
+#include "evaluation/application_impacts.h"
 
 namespace orvane {
 namespace {

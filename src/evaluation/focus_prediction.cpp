@@ -1,9 +1,9 @@
-#include "orvane_core/focus_prediction.h"
+#include "evaluation/focus_prediction.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "orvane_core/text_format.h"
+#include "evaluation/text_format.h"
 
 namespace orvane {
 namespace {

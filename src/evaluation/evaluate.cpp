@@ -1,10 +1,10 @@
-#include "orvane_core/evaluate.h"
+#include "evaluation/evaluate.h"
 
-#include "orvane_core/application_impacts.h"
-#include "orvane_core/care_candidates.h"
-#include "orvane_core/domain_health.h"
-#include "orvane_core/focus_prediction.h"
-#include "orvane_core/primary_recommendation.h"
+#include "evaluation/application_impacts.h"
+#include "evaluation/care_candidates.h"
+#include "evaluation/domain_health.h"
+#include "evaluation/focus_prediction.h"
+#include "evaluation/primary_recommendation.h"
 
 namespace orvane {
 

@@ -1,7 +1,7 @@
-#include "orvane_core/application_impacts.h"
+#include "evaluation/application_impacts.h"
 
-#include "orvane_core/domain_health.h"
-#include "orvane_core/text_format.h"
+#include "evaluation/domain_health.h"
+#include "evaluation/text_format.h"
 #include "platform/words.h"
 #include "util/text.h"
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "evaluation/domain_health.h"
 #include "models/system_snapshot.h"
-#include "orvane_core/domain_health.h"
 
 namespace orvane {
 
