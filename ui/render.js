@@ -1,39 +1,7 @@
 // Puts a view's markup into the document. The markup is built whole from the page state at every
 // render, then morphed into the live elements, so focus, caret, scroll positions and the
 // disclosures the user opened survive, and elements that did not change are left alone.
-//
-// Long lists are written as fragments: an empty element carrying `data-fragment` whose content is
-// registered beside the markup under that key (as text, or a function giving it, called only when
-// the content is needed). A key names one exact content, so an element whose key did not change is
-// skipped without its content being built, parsed or compared again.
 import morphdom from "./vendor/morphdom.js";
-import { escapeHtml } from "./shared.js";
-
-let fragments = new Map();
-
-// The attributes of a fragment's element: ` data-fragment="KEY"`, with `markup` (text, or a
-// function returning it) as its content.
-export function fragmentAttributes(key, markup) {
-  fragments.set(key, markup);
-  return ` data-fragment="${escapeHtml(key)}"`;
-}
-
-function fill(element) {
-  const key = element.getAttribute("data-fragment");
-  if (key === null || element.firstChild !== null) return;
-  const markup = fragments.get(key);
-  if (markup !== undefined) element.innerHTML = typeof markup === "function" ? markup() : markup;
-}
-
-function beforeUpdate(from, to) {
-  const key = to.getAttribute("data-fragment");
-  if (key !== null) {
-    if (from.getAttribute("data-fragment") === key) return false;
-    fill(to);
-  }
-  keepDisclosure(from, to);
-  return true;
-}
 
 // A disclosure the page does not track keeps whatever the user made of it.
 function keepDisclosure(from, to) {
@@ -134,26 +102,19 @@ function takeRegions() {
   return taken;
 }
 
-// Regions hold regions and fragments hold fragments (a panel holds lists, a list its rows): filled
-// level by level, a few levels deep.
+// Regions hold regions (a panel holds lists, a list its rows): filled level by level, a few levels
+// deep.
 const MAX_FILL_DEPTH = 8;
 
-// Fills the empty regions and fragments in `node` (and in what that fills).
+// Fills the empty regions in `node` (and in what that fills).
 function fillAll(node, contents) {
   if (node.nodeType !== Node.ELEMENT_NODE) return;
   fillRegion(node, contents);
-  fill(node);
   for (let depth = 0; depth < MAX_FILL_DEPTH; depth += 1) {
-    const empty = node.querySelectorAll("[data-region]:empty, [data-fragment]:empty");
+    const empty = node.querySelectorAll("[data-region]:empty");
     if (empty.length === 0) break;
     let filled = false;
-    for (const element of empty) {
-      filled = fillRegion(element, contents) || filled;
-      if (element.firstChild === null) {
-        fill(element);
-        filled = filled || element.firstChild !== null;
-      }
-    }
+    for (const element of empty) filled = fillRegion(element, contents) || filled;
     if (!filled) break;
   }
 }
@@ -207,7 +168,8 @@ function morphOptions(view, before) {
         }
         fillRegion(to, view.contents);
       }
-      return beforeUpdate(from, to);
+      keepDisclosure(from, to);
+      return true;
     },
     onBeforeNodeAdded(node) {
       fillAll(node, view.contents);
@@ -263,8 +225,7 @@ function morphChanged(scope, names, view, before, top = false) {
   return true;
 }
 
-// Replaces what `root` shows with `markup` (and the fragments and regions registered while it
-// was built).
+// Replaces what `root` shows with `markup` (and the regions written while it was built).
 export function applyView(root, markup) {
   const view = takeRegions();
   try {
@@ -280,8 +241,6 @@ export function applyView(root, markup) {
   } catch (error) {
     applied.delete(root);
     throw error;
-  } finally {
-    fragments = new Map();
   }
 }
 
@@ -292,13 +251,11 @@ function sameNames(view, before) {
   return true;
 }
 
-// The full content of `markup` with every region and fragment filled, as a fresh build would
-// show it.
+// The full content of `markup` with every region filled, as a fresh build would show it.
 export function freshView(root, markup) {
   const view = takeRegions();
   const next = root.cloneNode(false);
   next.innerHTML = markup;
   fillAll(next, view.contents);
-  fragments = new Map();
   return next;
 }
