@@ -4,6 +4,7 @@
 // readers. The day is drawn from the stored rows (they also give each domain card its trend);
 // the longer ranges from spans the native side groups, with each span's lowest and mean score.
 
+import { MAX_HISTORY_HOURS } from "./native_limits.js";
 import { escapeHtml, failureText, invoke } from "./shared.js";
 import { dayText, dayTimeText, timeText } from "./time_format.js";
 
@@ -22,7 +23,7 @@ const VALUE_TICKS = [0, ATTENTION_FROM, HEALTHY_FROM, 100];
 export const HISTORY_RANGES = {
   day: { label: "24 hours", hours: 24, bucketMinutes: 0, gapSeconds: 30 * 60, tickHours: 6, tick: timeText },
   week: { label: "7 days", hours: 168, bucketMinutes: 30, gapSeconds: 2 * HOUR_SECONDS, tickHours: 24, tick: dayText },
-  month: { label: "30 days", hours: 720, bucketMinutes: 90, gapSeconds: 6 * HOUR_SECONDS, tickHours: 24 * 7, tick: dayText },
+  month: { label: "30 days", hours: MAX_HISTORY_HOURS, bucketMinutes: 90, gapSeconds: 6 * HOUR_SECONDS, tickHours: 24 * 7, tick: dayText },
 };
 
 const ROW_KEYS = {

@@ -77,22 +77,13 @@ function scanButtonLabel() {
 // Each scanned file gets a number of its own: its row is keyed by it (so the row, and the focus
 // in it, stay when the list around it changes) and is a region of its own, whose markup is built
 // once per selected/busy state and parsed only when that state changes.
-const fileNumbers = new WeakMap();
-let fileCount = 0;
-const rowMarkup = new WeakMap();
-
-function fileNumber(file) {
-  if (!fileNumbers.has(file)) {
-    fileCount += 1;
-    fileNumbers.set(file, fileCount);
-  }
-  return fileNumbers.get(file);
-}
+const fileRows = { count: 0, byFile: new WeakMap() };
 
 function rowHtml(file, selected, busy) {
-  let rows = rowMarkup.get(file);
+  let rows = fileRows.byFile.get(file);
   if (!rows) {
-    const number = fileNumber(file);
+    fileRows.count += 1;
+    const number = fileRows.count;
     const name = `file-${number}`;
     rows = {
       name,
@@ -101,7 +92,7 @@ function rowHtml(file, selected, busy) {
         `${regionMarker(name)}></article>`,
       states: [],
     };
-    rowMarkup.set(file, rows);
+    fileRows.byFile.set(file, rows);
   }
   const state = (selected ? 1 : 0) + (busy ? 2 : 0);
   rows.states[state] ??= fileRowHtml(file, selected, busy);

@@ -2,7 +2,7 @@
 // the explanation asked for from the preview, and the result of a run. Every text from the native
 // side is escaped here.
 import { words } from "./platform.js";
-import { fragmentAttributes } from "./render.js";
+import { regionMarker, writeRegion } from "./render.js";
 import { escapeHtml } from "./shared.js";
 import {
   actionWhatItIs,
@@ -104,17 +104,30 @@ function technicalLines(files) {
     .join("");
 }
 
-// Each preview answer gets a number of its own, so its two long lists are parsed once and left
-// alone by later renders.
-const previewNumbers = new WeakMap();
-let previewCount = 0;
+// Each preview answer's two long lists, built once and written as regions named after the
+// answer's own number: later renders write the very same text, so the lists are left alone.
+const previewLists = { count: 0, byAnswer: new WeakMap() };
 
-function previewNumber(preview) {
-  if (!previewNumbers.has(preview)) {
-    previewCount += 1;
-    previewNumbers.set(preview, previewCount);
+function listRegion(name, markup, label) {
+  writeRegion(name, markup);
+  return `<ul class="mission-file-list" tabindex="0" aria-label="${label}"${regionMarker(name)}></ul>`;
+}
+
+function previewListsHtml(preview, files) {
+  let lists = previewLists.byAnswer.get(preview);
+  if (!lists) {
+    previewLists.count += 1;
+    const number = previewLists.count;
+    lists = {
+      affected: [`preview-${number}-files`, affectedLines(preview, files)],
+      technical: [`preview-${number}-technical`, technicalLines(files)],
+    };
+    previewLists.byAnswer.set(preview, lists);
   }
-  return previewNumbers.get(preview);
+  return {
+    affected: listRegion(...lists.affected, "Files affected"),
+    technical: listRegion(...lists.technical, "Technical details"),
+  };
 }
 
 function explanationHtml(explanation) {
@@ -139,7 +152,7 @@ export function previewPanelHtml(answer, action, explanation) {
   const files = Array.isArray(preview.files) ? preview.files : [];
   const safety = safetyOf(preview.confidence);
   const actionId = escapeHtml(preview.actionId);
-  const number = previewNumber(preview);
+  const lists = previewListsHtml(preview, files);
   return (
     `<section class="storage-action-detail storage-preview" aria-label="${escapeHtml(`${preview.title} preview`)}">` +
     `<p class="small-label">What I'm going to clean</p>` +
@@ -154,10 +167,10 @@ export function previewPanelHtml(answer, action, explanation) {
     `</dl>` +
     // Both lists start closed and stay as the user leaves them.
     `<details class="mission-disclosure"><summary>Files affected</summary>` +
-    `<ul class="mission-file-list" tabindex="0" aria-label="Files affected"${fragmentAttributes(`preview-${number}-files`, () => affectedLines(preview, files))}></ul>` +
+    lists.affected +
     `${omittedNote(preview.omittedCount)}</details>` +
     `<details class="mission-disclosure"><summary>Show technical details</summary>` +
-    `<ul class="mission-file-list" tabindex="0" aria-label="Technical details"${fragmentAttributes(`preview-${number}-technical`, () => technicalLines(files))}></ul></details>` +
+    `${lists.technical}</details>` +
     explanationHtml(explanation) +
     `<div class="mission-preview-controls">` +
     `<button type="button" class="button secondary-button" data-mission-explain="${actionId}">Why?</button>` +

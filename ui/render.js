@@ -1,39 +1,7 @@
 // Puts a view's markup into the document. The markup is built whole from the page state at every
 // render, then morphed into the live elements, so focus, caret, scroll positions and the
 // disclosures the user opened survive, and elements that did not change are left alone.
-//
-// Long lists are written as fragments: an empty element carrying `data-fragment` whose content is
-// registered beside the markup under that key (as text, or a function giving it, called only when
-// the content is needed). A key names one exact content, so an element whose key did not change is
-// skipped without its content being built, parsed or compared again.
 import morphdom from "./vendor/morphdom.js";
-import { escapeHtml } from "./shared.js";
-
-let fragments = new Map();
-
-// The attributes of a fragment's element: ` data-fragment="KEY"`, with `markup` (text, or a
-// function returning it) as its content.
-export function fragmentAttributes(key, markup) {
-  fragments.set(key, markup);
-  return ` data-fragment="${escapeHtml(key)}"`;
-}
-
-function fill(element) {
-  const key = element.getAttribute("data-fragment");
-  if (key === null || element.firstChild !== null) return;
-  const markup = fragments.get(key);
-  if (markup !== undefined) element.innerHTML = typeof markup === "function" ? markup() : markup;
-}
-
-function beforeUpdate(from, to) {
-  const key = to.getAttribute("data-fragment");
-  if (key !== null) {
-    if (from.getAttribute("data-fragment") === key) return false;
-    fill(to);
-  }
-  keepDisclosure(from, to);
-  return true;
-}
 
 // A disclosure the page does not track keeps whatever the user made of it.
 function keepDisclosure(from, to) {
@@ -48,32 +16,45 @@ function nodeKey(node) {
   return node.id || (node.nodeType === Node.ELEMENT_NODE ? node.getAttribute("data-region") : null) || undefined;
 }
 
-// Regions: parts of a view (a panel, a list) written as an element carrying `data-region` whose
-// content is registered beside the markup. A region's content may hold regions of its own. When
-// the rest of the view is the same text as last time, only the regions whose content changed are
-// morphed, the outermost of them, so a change in one list does not walk the panel's other lists or
-// the other panels.
-let regions = new Map();
-// A name written twice in one view: its elements cannot be told apart, so that view is morphed
-// whole and each of them filled by its name, as a fresh build would.
-let repeated = false;
-const applied = new WeakMap();
+// Regions: parts of a view (a panel, a list, a row) written as an element carrying `data-region`
+// whose content is registered beside the markup. A region's content may hold regions of its own.
+// When the rest of the view is the same text as last time, only the regions whose content changed
+// are morphed, the outermost of them, so a change in one list does not walk the panel's other
+// lists or the other panels, and a long list whose text is the same is not walked at all.
+
+// The regions written since the last render: each one's content, the regions each content holds
+// (only contents that hold some are listed), and whether a name was written twice (its elements
+// cannot be told apart, so that view is morphed whole and each of them filled by its name, as a
+// fresh build would).
+function nothingWritten() {
+  return { contents: new Map(), inner: new Map(), repeated: false };
+}
+
+// Everything the renderer keeps between calls: what is written for the next render, the same of
+// the last render (a content that is the same text again, most often the very same string, holds
+// the same regions without being read again), and what each root was last given.
+function freshState() {
+  return { written: nothingWritten(), last: nothingWritten(), applied: new WeakMap() };
+}
+
+const renderState = freshState();
+
+// Forgets every region written and every view applied: the next render of each root morphs it
+// whole, as the first one did.
+export function resetRenderer() {
+  Object.assign(renderState, freshState());
+}
 
 // Region names are the page's own words (letters, digits, "-", "_", ":", "."), so a name needs no
 // escaping and the markers in a content name its regions exactly.
 const REGION_NAME = /^[\w:.-]+$/;
 const MARKER = ' data-region="';
 
-// The regions each region's content holds (only contents that hold some are listed), kept from
-// the last render too: a content that is the same text again (most often the very same string)
-// holds the same regions, without being read again.
 const NO_REGIONS = Object.freeze([]);
-let inner = new Map();
-let lastContents = new Map();
-let lastInner = new Map();
 
 function innerRegions(name, markup) {
-  if (lastContents.get(name) === markup) return lastInner.get(name) ?? NO_REGIONS;
+  const { last } = renderState;
+  if (last.contents.get(name) === markup) return last.inner.get(name) ?? NO_REGIONS;
   const names = [];
   // Page texts are escaped, so a marker in `markup` is one a region inside it wrote.
   for (let at = markup.indexOf(MARKER); at >= 0; at = markup.indexOf(MARKER, at + 1)) {
@@ -87,10 +68,11 @@ function innerRegions(name, markup) {
 // `regionMarker(name)`.
 export function writeRegion(name, markup) {
   if (!REGION_NAME.test(name)) throw new Error(`A region name must be a plain word: ${name}`);
-  if (regions.has(name)) repeated = true;
+  const { written } = renderState;
+  if (written.contents.has(name)) written.repeated = true;
   const names = innerRegions(name, markup);
-  if (names.length > 0) inner.set(name, names);
-  regions.set(name, markup);
+  if (names.length > 0) written.inner.set(name, names);
+  written.contents.set(name, markup);
 }
 
 // The attribute that makes an element the region `name`: ` data-region="NAME"`.
@@ -118,42 +100,33 @@ export function asRegion(name, html) {
 // The regions of one render: their contents, and which lies inside which (worked out once all
 // are written, whatever order they were written in).
 function takeRegions() {
-  const taken = { contents: regions, children: new Map(), outermost: [], same: new Map(), repeated };
+  const { contents, inner, repeated } = renderState.written;
+  const taken = { contents, children: new Map(), outermost: [], same: new Map(), repeated };
   const placed = new Set();
   for (const [name, names] of inner) {
-    const children = names.filter((child) => child !== name && regions.has(child) && !placed.has(child));
+    const children = names.filter((child) => child !== name && contents.has(child) && !placed.has(child));
     for (const child of children) placed.add(child);
     if (children.length > 0) taken.children.set(name, children);
   }
-  for (const name of regions.keys()) if (!placed.has(name)) taken.outermost.push(name);
-  lastContents = regions;
-  lastInner = inner;
-  regions = new Map();
-  inner = new Map();
-  repeated = false;
+  for (const name of contents.keys()) if (!placed.has(name)) taken.outermost.push(name);
+  renderState.last = renderState.written;
+  renderState.written = nothingWritten();
   return taken;
 }
 
-// Regions hold regions and fragments hold fragments (a panel holds lists, a list its rows): filled
-// level by level, a few levels deep.
+// Regions hold regions (a panel holds lists, a list its rows): filled level by level, a few levels
+// deep.
 const MAX_FILL_DEPTH = 8;
 
-// Fills the empty regions and fragments in `node` (and in what that fills).
+// Fills the empty regions in `node` (and in what that fills).
 function fillAll(node, contents) {
   if (node.nodeType !== Node.ELEMENT_NODE) return;
   fillRegion(node, contents);
-  fill(node);
   for (let depth = 0; depth < MAX_FILL_DEPTH; depth += 1) {
-    const empty = node.querySelectorAll("[data-region]:empty, [data-fragment]:empty");
+    const empty = node.querySelectorAll("[data-region]:empty");
     if (empty.length === 0) break;
     let filled = false;
-    for (const element of empty) {
-      filled = fillRegion(element, contents) || filled;
-      if (element.firstChild === null) {
-        fill(element);
-        filled = filled || element.firstChild !== null;
-      }
-    }
+    for (const element of empty) filled = fillRegion(element, contents) || filled;
     if (!filled) break;
   }
 }
@@ -207,7 +180,8 @@ function morphOptions(view, before) {
         }
         fillRegion(to, view.contents);
       }
-      return beforeUpdate(from, to);
+      keepDisclosure(from, to);
+      return true;
     },
     onBeforeNodeAdded(node) {
       fillAll(node, view.contents);
@@ -263,11 +237,11 @@ function morphChanged(scope, names, view, before, top = false) {
   return true;
 }
 
-// Replaces what `root` shows with `markup` (and the fragments and regions registered while it
-// was built).
+// Replaces what `root` shows with `markup` (and the regions written while it was built).
 export function applyView(root, markup) {
   const view = takeRegions();
   try {
+    const { applied } = renderState;
     const before = applied.get(root);
     const trusted = view.repeated ? undefined : before;
     const sameSkeleton = trusted && trusted.skeleton === markup && sameNames(view, trusted);
@@ -278,10 +252,8 @@ export function applyView(root, markup) {
     }
     applied.set(root, { skeleton: markup, contents: view.contents, children: view.children });
   } catch (error) {
-    applied.delete(root);
+    renderState.applied.delete(root);
     throw error;
-  } finally {
-    fragments = new Map();
   }
 }
 
@@ -292,13 +264,11 @@ function sameNames(view, before) {
   return true;
 }
 
-// The full content of `markup` with every region and fragment filled, as a fresh build would
-// show it.
+// The full content of `markup` with every region filled, as a fresh build would show it.
 export function freshView(root, markup) {
   const view = takeRegions();
   const next = root.cloneNode(false);
   next.innerHTML = markup;
   fillAll(next, view.contents);
-  fragments = new Map();
   return next;
 }

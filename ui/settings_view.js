@@ -3,15 +3,17 @@
 // side checks every value and answers a bad one with its sentence, which is shown as it comes.
 
 import { clearHistoryRows } from "./history_chart.js";
+import { BATTERY_FLOOR_PERCENT, SAMPLE_MINUTES } from "./native_limits.js";
 import { givenName } from "./platform.js";
 import { confirmAction, escapeHtml, failureText, invoke, pageState } from "./shared.js";
 
-const INTERVALS = [
-  { minutes: 0, label: "Off" },
-  { minutes: 5, label: "Every 5 minutes" },
-  { minutes: 15, label: "Every 15 minutes" },
-  { minutes: 60, label: "Every hour" },
-];
+function intervalLabel(minutes) {
+  if (minutes === 0) return "Off";
+  if (minutes === 60) return "Every hour";
+  return `Every ${minutes} minutes`;
+}
+
+const INTERVALS = SAMPLE_MINUTES.map((minutes) => ({ minutes, label: intervalLabel(minutes) }));
 
 const NOTIFICATIONS = [
   { key: "notifyCritical", label: "When the computer needs immediate attention" },
@@ -121,7 +123,7 @@ function formHtml(draft) {
     <label class="settings-field">
       <span class="settings-label">Background check</span>
       <select name="sampleMinutes"${disabled}>${intervals}</select>
-      <span class="settings-hint">How often Orvane notes your score while its window is closed. Never on a battery below 20%.</span>
+      <span class="settings-hint">How often Orvane notes your score while its window is closed. Never on a battery below ${BATTERY_FLOOR_PERCENT}%.</span>
     </label>
     <label class="settings-check">
       <input type="checkbox" name="startAtLogin"${checked(draft.startAtLogin === true)}${disabled} />

@@ -139,6 +139,12 @@ describe("settings", () => {
       answersFor(report, { set_settings: { result: saved } }),
     );
     assert.equal(await page.textContent("#settings-heading"), "Settings");
+    // The background check's choices and hint say the native side's figures.
+    assert.deepEqual(
+      await page.$$eval("select[name=sampleMinutes] option", (all) => all.map((option) => [option.value, option.textContent])),
+      [["0", "Off"], ["5", "Every 5 minutes"], ["15", "Every 15 minutes"], ["60", "Every hour"]],
+    );
+    assert.match(await page.textContent(".settings-field:has(select) .settings-hint"), / Never on a battery below 20%\.$/);
     await page.fill("input[name=greetingName]", "Ana");
     await page.selectOption("select[name=sampleMinutes]", "15");
     await page.uncheck("input[name=notifyFocus]");

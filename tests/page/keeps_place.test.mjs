@@ -125,6 +125,46 @@ describe("renders keep the user's place", () => {
     }
   });
 
+  test("the preview's long lists are not walked again when the preview around them changes", async () => {
+    const { page, errors, close } = await openToday(suite, {
+      get_orvane_missions: { result: panelFixture("missions") },
+      preview_mission_action: { result: panelFixture("preview_trash") },
+      explain_mission_action: {
+        result: {
+          actionId: TRASH_ID,
+          title: "Empty Trash",
+          reason: "Trash holds items you discarded.",
+          confidence: "High",
+          confidenceReason: "Already discarded.",
+          expectedBenefit: "3.2 GB",
+          risk: "Cannot be restored.",
+          interruption: "None",
+        },
+      },
+    });
+    try {
+      await page.locator(`[data-mission-toggle-details="${TRASH_ID}"]`).click();
+      const lists = page.locator(".storage-preview ul.mission-file-list");
+      await lists.first().waitFor({ state: "attached" });
+      // A probe put into each list outlives a render only if the render did not walk that list.
+      await lists.evaluateAll((all) => {
+        for (const list of all) list.insertAdjacentHTML("beforeend", '<li class="probe"></li>');
+      });
+      await page.locator(".storage-preview [data-mission-explain]").click();
+      await page.locator(".storage-preview .mission-explanation").waitFor();
+      const probes = await lists.evaluateAll((all) => all.map((list) => list.querySelectorAll(":scope > .probe").length));
+      assert.deepEqual(probes, [1, 1]);
+      assert.equal(await lists.first().locator(".mission-file").count(), 3);
+      await lists.evaluateAll((all) => {
+        for (const list of all) list.querySelector(":scope > .probe").remove();
+      });
+      await expectFreshBuild(page, "the preview with its explanation");
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+
   test("the file list keeps its scroll position, and unchanged rows stay the same elements", async () => {
     const { page, bridge, errors, close } = await openScanned({}, "scan_500");
     try {

@@ -132,6 +132,173 @@ describe("render.js", () => {
     }
   });
 
+  test("region names are plain words; anything else is refused before it reaches the markup", async () => {
+    const { page, errors, close } = await openBarePage();
+    const names = [
+      ["list", ' data-region="list"'],
+      ["preview-12-files", ' data-region="preview-12-files"'],
+      ["large-files:rows.v_2", ' data-region="large-files:rows.v_2"'],
+      ['a"b', null],
+      ['x" onclick="alert(1)', null],
+      ["<b>", null],
+      ["two words", null],
+      ["", null],
+    ];
+    try {
+      const answers = await page.evaluate(async (cases) => {
+        const { regionMarker, resetRenderer, writeRegion } = await import("./render.js");
+        const attempt = (call) => {
+          try {
+            return call();
+          } catch {
+            return null;
+          }
+        };
+        const result = cases.map(([name]) => [
+          name,
+          attempt(() => regionMarker(name)),
+          attempt(() => (writeRegion(name, "<b>x</b>"), "written")),
+        ]);
+        resetRenderer();
+        return result;
+      }, names);
+      assert.deepEqual(
+        answers,
+        names.map(([name, marker]) => [name, marker, marker === null ? null : "written"]),
+      );
+
+      // Escaped text that looks like a marker is text: it names no region and shows as written.
+      const quoted = '&lt;i data-region=&quot;side&quot;&gt;';
+      const { live, fresh } = await render(page, {
+        regions: [["note", `<p id="note">${quoted}</p>`], ["side", "<i>side</i>"]],
+        markup: '<div data-region="note"></div><aside data-region="side"></aside>',
+      });
+      assert.equal(live, fresh);
+      assert.equal(await page.textContent("#note"), '<i data-region="side">');
+      assert.equal(await page.locator("i").count(), 1);
+
+      // An element becomes a region keeping its own tag; what is not one element is left as it is.
+      const wrapped = await page.evaluate(async () => {
+        const { asRegion, resetRenderer } = await import("./render.js");
+        const result = [
+          asRegion("panel", ' <section class="a" title="1 &gt; 0">text <b>x</b></section> '),
+          asRegion("loose", "plain text"),
+        ];
+        resetRenderer();
+        return result;
+      });
+      assert.deepEqual(wrapped, ['<section class="a" title="1 &gt; 0" data-region="panel"></section>', "plain text"]);
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+
+  test("a region whose content did not change is not walked again, nested or not, until the renderer is reset", async () => {
+    const { page, errors, close } = await openBarePage();
+    // A panel region holding a list region of 200 rows, and a side region.
+    const view = ({ title = "Files", panel = "4 folders", row = "row 7", side = "Nothing selected" } = {}) => ({
+      regions: [
+        ["list", Array.from({ length: 200 }, (_, index) => `<li>${index === 7 ? row : `row ${index}`}</li>`).join("")],
+        ["panel", `<p>${panel}</p><ul data-region="list"></ul>`],
+        ["side", `<p>${side}</p>`],
+      ],
+      markup: `<h1>${title}</h1><section data-region="panel"></section><aside data-region="side"></aside>`,
+    });
+    // Each step: what changes, and the regions a render must leave alone. A probe put into every
+    // region beforehand outlives the render only where the region's own children were not walked.
+    const renamed = { row: "row 7 renamed" };
+    const recounted = { ...renamed, panel: "5 folders" };
+    const selected = { ...recounted, side: "1 selected" };
+    const steps = [
+      { label: "nothing changes", view: view(), untouched: ["list", "panel", "side"] },
+      { label: "one row of the inner list", view: view(renamed), untouched: ["panel", "side"] },
+      { label: "the panel's own text", view: view(recounted), untouched: ["list", "side"] },
+      { label: "the view's own markup", view: view({ ...recounted, title: "All files" }), untouched: ["list", "panel", "side"] },
+      { label: "the side and the markup", view: view(selected), untouched: ["list", "panel"] },
+      { label: "nothing changes after a reset", view: view(selected), reset: true, untouched: [] },
+    ];
+    try {
+      await renderLikeFresh(page, view(), "first render");
+      for (const { label, view: next, reset = false, untouched } of steps) {
+        await page.evaluate(async (resetFirst) => {
+          const { resetRenderer } = await import("./render.js");
+          if (resetFirst) resetRenderer();
+          for (const region of document.querySelectorAll("[data-region]")) {
+            region.insertAdjacentHTML("beforeend", '<b class="probe"></b>');
+          }
+        }, reset);
+        await render(page, next);
+        const kept = await page.evaluate(() => {
+          const names = [...document.querySelectorAll("[data-region]:has(> .probe)")].map((region) => region.dataset.region);
+          for (const probe of document.querySelectorAll(".probe")) probe.remove();
+          return names.sort();
+        });
+        assert.deepEqual(kept, untouched, label);
+        // Without the probes the view is what a fresh build shows.
+        await renderLikeFresh(page, next, label);
+      }
+      assert.equal(await page.textContent("li:nth-child(8)"), "row 7 renamed");
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+
+  test("keyed rows that move keep their elements, and the focus stays while the rows after it move", async () => {
+    const { page, errors, close } = await openBarePage();
+    // Rows keyed by id (as plain markup) or by region name (as the file rows are), each holding
+    // a button; the list is a region.
+    const keyings = {
+      "by id": (rows) => ({
+        regions: [
+          ["list", rows.map(([key, text]) => `<li id="${key}"><button id="button-${key}">${text}</button></li>`).join("")],
+        ],
+        markup: '<ul data-region="list"></ul>',
+      }),
+      "by region name": (rows) => ({
+        regions: [
+          ...rows.map(([key, text]) => [key, `<button id="button-${key}">${text}</button>`]),
+          ["list", rows.map(([key]) => `<li data-region="${key}"></li>`).join("")],
+        ],
+        markup: '<ul data-region="list"></ul>',
+      }),
+    };
+    // The focused row is "a", the first; the rows after it move, go and come. (A matched row
+    // out of order is moved by taking it out of the document, which drops the focus, so the
+    // focused row is not the one that moves.)
+    const orders = [
+      { label: "two rows change places", rows: [["a", "A"], ["c", "C"], ["b", "B"], ["d", "D"]] },
+      { label: "a row goes and another changes", rows: [["a", "A"], ["b", "B changed"], ["d", "D"]] },
+      { label: "a row comes in", rows: [["a", "A"], ["e", "E"], ["d", "D"], ["b", "B changed"]] },
+    ];
+    try {
+      for (const [keying, build] of Object.entries(keyings)) {
+        await page.evaluate(async () => {
+          const { resetRenderer } = await import("./render.js");
+          resetRenderer();
+          document.getElementById("root").replaceChildren();
+        });
+        await renderLikeFresh(page, build([["a", "A"], ["b", "B"], ["c", "C"], ["d", "D"]]), `${keying}: first render`);
+        await page.evaluate(() => {
+          for (const button of document.querySelectorAll("button")) button.testMark = button.id;
+        });
+        await page.focus("#button-a");
+        for (const { label, rows } of orders) {
+          await renderLikeFresh(page, build(rows), `${keying}: ${label}`);
+          const shown = await page.$$eval("button", (all) => all.map((button) => [button.id, button.testMark ?? null]));
+          // Only "e" was not in the first render.
+          const expected = rows.map(([key]) => [`button-${key}`, key === "e" ? null : `button-${key}`]);
+          assert.deepEqual(shown, expected, `${keying}: ${label}: every row that stayed is the same element`);
+          assert.equal(await page.evaluate(() => document.activeElement?.id), "button-a", `${keying}: ${label}`);
+        }
+      }
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+
   test("disclosures the user opened stay open through renders; a tracked one follows the markup", async () => {
     const { page, errors, close } = await openBarePage();
     // A region that is itself a disclosure (its element written by the view's markup), an

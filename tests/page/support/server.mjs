@@ -1,17 +1,22 @@
 // A loopback static server for the page folder (ui/). Each test file starts its own on a free port.
 
 import { createServer } from "node:http";
+import { readFileSync } from "node:fs";
 import { readFile } from "node:fs/promises";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 export const UI_DIR = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../../ui");
 
-// The libraries the app embeds beside the page, served under the same names (src/shell/CMakeLists.txt).
-const LIBRARIES_DIR = path.resolve(UI_DIR, "../ui_libs/node_modules");
-const LIBRARIES = {
-  "vendor/morphdom.js": path.join(LIBRARIES_DIR, "morphdom/dist/morphdom-esm.js"),
-};
+// The libraries the app embeds beside the page, served under the same names: both read them from
+// ui_libs/manifest.json.
+const LIBRARIES_DIR = path.resolve(UI_DIR, "../ui_libs");
+const LIBRARIES = Object.fromEntries(
+  JSON.parse(readFileSync(path.join(LIBRARIES_DIR, "manifest.json"), "utf8")).libraries.map(({ name, file }) => [
+    name,
+    path.join(LIBRARIES_DIR, "node_modules", file),
+  ]),
+);
 
 const TYPES = {
   ".html": "text/html; charset=utf-8",
