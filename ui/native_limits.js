@@ -1,6 +1,6 @@
 // Figures the native side owns and the page repeats: its answers do not carry them, so the page
-// names each one here, once (the native side's own are in src/history/settings.cpp and
-// src/history/history.h).
+// names each one here, once (the native side's own are in src/preferences/settings.cpp,
+// src/history/history.h and src/history/history_limits.h).
 
 // The background check's intervals the settings accept, in minutes; 0 turns it off.
 export const SAMPLE_MINUTES = Object.freeze([0, 5, 15, 60]);

@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "history/history.h"
-#include "history/settings_store.h"
 #include "platform/power.h"
+#include "preferences/settings_store.h"
 #include "util/worker_pool.h"
 
 namespace orvane {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "history/history.h"
-#include "history/settings_store.h"
+#include "preferences/settings_store.h"
 #include "shell/command_dispatcher.h"
 
 namespace orvane {

@@ -8,11 +8,11 @@
 #include <functional>
 #include <limits>
 
+#include "evaluation/evaluate.h"
+#include "evaluation/text_format.h"
 #include "evaluation_fixtures.h"
 #include "history/history_row.h"
 #include "models/today_orvane_json.h"
-#include "orvane_core/evaluate.h"
-#include "orvane_core/text_format.h"
 
 namespace orvane {
 namespace {

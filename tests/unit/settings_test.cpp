@@ -1,4 +1,4 @@
-#include "history/settings.h"
+#include "preferences/settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,9 +8,9 @@
 #include <fstream>
 #include <set>
 
-#include "history/settings_store.h"
 #include "platform/file_lock.h"
 #include "platform/login_item.h"
+#include "preferences/settings_store.h"
 #include "test_support.h"
 
 namespace orvane {

@@ -8,7 +8,7 @@
 #include <ostream>
 
 #include "history/history.h"
-#include "history/settings_store.h"
+#include "preferences/settings_store.h"
 #include "shell/gtk/gtk_shell.h"
 #include "shell/tray_score.h"
 

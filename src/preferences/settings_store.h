@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "history/settings.h"
 #include "platform/file_lock.h"
 #include "platform/folder_files.h"
+#include "preferences/settings.h"
 
 namespace orvane {
 

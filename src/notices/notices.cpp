@@ -1,4 +1,4 @@
-#include "history/notices.h"
+#include "notices/notices.h"
 
 #include <cstdio>
 #include <ctime>

@@ -1,4 +1,4 @@
-#include "history/settings.h"
+#include "preferences/settings.h"
 
 #include <array>
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "history/settings.h"
 #include "models/today_orvane.h"
 #include "platform/volume.h"
+#include "preferences/settings.h"
 #include "util/result.h"
 
 namespace orvane {

@@ -1,4 +1,4 @@
-#include "history/settings_store.h"
+#include "preferences/settings_store.h"
 
 #include <optional>
 
