@@ -214,15 +214,17 @@ int connect(const std::string& path, int flags, sqlite3** db) {
 }
 
 // The errno behind a failed open of the file at `path`. SQLite retries a failed open read-only, so
-// the errno it keeps says the file is missing even when the disk had no room to create it: a
-// folder whose file system has no block or file left for this user is taken as the cause.
+// the errno it keeps says the file is missing even when the disk had no room to create it: only
+// then, a folder whose file system has no block or file left for this user is taken as the
+// cause. A file system that counts no files (btrfs, vfat) says nothing about files left.
 int open_failure_cause(sqlite3* db, int code, const std::string& path) {
   const int system_error = sqlite3_system_errno(db);
-  if ((code & 0xff) != SQLITE_CANTOPEN) return system_error;
+  if ((code & 0xff) != SQLITE_CANTOPEN || system_error != ENOENT) return system_error;
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
   struct statvfs space {};
-  if (::statvfs(folder.c_str(), &space) == 0 && (space.f_bavail == 0 || space.f_favail == 0)) {
+  if (::statvfs(folder.c_str(), &space) == 0 &&
+      (space.f_bavail == 0 || (space.f_files != 0 && space.f_favail == 0))) {
     return ENOSPC;
   }
   return system_error;

@@ -276,6 +276,18 @@ class ChildReader {
   std::array<char, 65536> buffer_;
 };
 
+// Starts `launch` with `setup`'s descriptors and signals: the child's pid, or the system's reason.
+Result<pid_t> spawn(const Launch& launch, const SpawnSetup& setup) {
+  std::vector<char*> argv;
+  for (const auto& argument : launch.argv) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawn_error = ::posix_spawn(&pid, launch.path.c_str(), setup.actions(),
+                                        setup.attributes(), argv.data(), environ);
+  if (spawn_error != 0) return Failure{errno_sentence(spawn_error)};
+  return pid;
+}
+
 }  // namespace
 
 // posix_spawn has no attribute for limits, and setting the child's limit from here after the spawn
@@ -336,17 +348,11 @@ Result<ProcessOutput> run_process(const std::string& program,
   setup.reset_signals();
   if (!setup.ok()) return Failure{errno_sentence(setup.error())};
 
-  const Launch launch = launch_for(program, resolved.value(), arguments);
-  std::vector<char*> argv;
-  for (const auto& argument : launch.argv) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-
   std::optional<std::chrono::steady_clock::time_point> deadline;
   if (time_limit) deadline = std::chrono::steady_clock::now() + *time_limit;
-  pid_t pid = 0;
-  const int spawn_error = ::posix_spawn(&pid, launch.path.c_str(), setup.actions(),
-                                        setup.attributes(), argv.data(), environ);
-  if (spawn_error != 0) return Failure{errno_sentence(spawn_error)};
+  const auto started = spawn(launch_for(program, resolved.value(), arguments), setup);
+  if (!started) return Failure{started.error()};
+  const pid_t pid = started.value();
   out_write.reset();
   err_write.reset();
 
@@ -377,14 +383,11 @@ Result<int> start_with_channel(const std::string& path, const std::vector<std::s
   setup.set_channel(channel);
   setup.reset_signals();
   if (!setup.ok()) return Failure{errno_sentence(setup.error())};
-  std::vector<char*> argv{const_cast<char*>(path.c_str())};
-  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawn_error =
-      ::posix_spawn(&pid, path.c_str(), setup.actions(), setup.attributes(), argv.data(), environ);
-  if (spawn_error != 0) return Failure{errno_sentence(spawn_error)};
-  return static_cast<int>(pid);
+  Launch launch{path, {path}};
+  launch.argv.insert(launch.argv.end(), arguments.begin(), arguments.end());
+  const auto started = spawn(launch, setup);
+  if (!started) return Failure{started.error()};
+  return static_cast<int>(started.value());
 }
 
 Result<int> start_with_output_to_error(const std::string& program,
@@ -395,15 +398,9 @@ Result<int> start_with_output_to_error(const std::string& program,
   setup.set_output_to_error();
   setup.reset_signals();
   if (!setup.ok()) return Failure{errno_sentence(setup.error())};
-  const Launch launch = launch_for(program, resolved.value(), arguments);
-  std::vector<char*> argv;
-  for (const auto& argument : launch.argv) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawn_error = ::posix_spawn(&pid, launch.path.c_str(), setup.actions(),
-                                        setup.attributes(), argv.data(), environ);
-  if (spawn_error != 0) return Failure{errno_sentence(spawn_error)};
-  return static_cast<int>(pid);
+  const auto started = spawn(launch_for(program, resolved.value(), arguments), setup);
+  if (!started) return Failure{started.error()};
+  return static_cast<int>(started.value());
 }
 
 void raise_open_file_limit() {

@@ -12,6 +12,7 @@
 #include "storage_recovery/folder_walk.h"
 #include "storage_recovery/held_folder.h"
 #include "storage_recovery/storage_rules.h"
+#include "storage_recovery/storage_texts.h"
 
 namespace orvane {
 namespace {
@@ -106,7 +107,8 @@ Result<ItemRemoval> remove_recovery_item(const RecoveryItem& item) {
 
   if (S_ISLNK(now.st_mode)) return Failure{kItemRedirected};
 
-  if (item.kind == "Temporary file") {
+  // The kind the scan gave a cache item, from the one place its texts are written.
+  if (item.kind == kCacheItemTexts.kind) {
     struct stat parent {};
     const auto owner = home_owner();
     if (::fstat(folder.fd.get(), &parent) != 0 || !owner ||
