@@ -1,7 +1,5 @@
 #include "platform/user_folders.h"
 
-#include <cstdlib>
-
 #include "platform/system_calls.h"
 #include "platform/xdg_base_dirs.h"
 
@@ -33,11 +31,7 @@ std::optional<std::string> autostart_folder() {
 }
 
 std::optional<std::string> runtime_folder() {
-  // No default: the folder's point is that the system empties it when the user's last session
-  // ends, which no folder in the home does.
-  const char* value = std::getenv("XDG_RUNTIME_DIR");
-  if (value == nullptr || value[0] != '/') return std::nullopt;
-  return std::string(value) + "/orvane";
+  return below(xdg_runtime_dir(), "orvane");
 }
 
 std::string own_program_path() {

@@ -44,6 +44,10 @@ std::optional<std::string> xdg_config_home() {
   return base_folder("XDG_CONFIG_HOME", ".config");
 }
 
+std::optional<std::string> xdg_runtime_dir() {
+  return absolute_variable("XDG_RUNTIME_DIR");
+}
+
 std::vector<std::string> xdg_data_dirs() {
   std::vector<std::string> folders;
   if (const char* value = std::getenv("XDG_DATA_DIRS")) {

@@ -12,6 +12,9 @@ namespace orvane::platform {
 std::optional<std::string> xdg_data_home();    // XDG_DATA_HOME, else HOME/.local/share
 std::optional<std::string> xdg_cache_home();   // XDG_CACHE_HOME, else HOME/.cache
 std::optional<std::string> xdg_config_home();  // XDG_CONFIG_HOME, else HOME/.config
+// XDG_RUNTIME_DIR; no default, since the system empties it when the user's last session ends,
+// which no folder in the home does.
+std::optional<std::string> xdg_runtime_dir();
 // The absolute entries of XDG_DATA_DIRS, else /usr/local/share and /usr/share.
 std::vector<std::string> xdg_data_dirs();
 

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/user_dirs.h"
 #include "platform/xdg_base_dirs.h"
@@ -138,6 +140,14 @@ TEST(XdgBaseDirs, AbsoluteVariablesOnlyElseBelowHome) {
   ScopedEnv dirs("XDG_DATA_DIRS", "relative:/opt/share::/usr/share");
   EXPECT_EQ(xdg_data_home(), "/home/u/.local/share");
   EXPECT_EQ(xdg_cache_home(), "/var/cache/u");
+  for (const auto& [runtime, expected] :
+       std::vector<std::pair<const char*, std::optional<std::string>>>{
+           {"/run/user/1000", "/run/user/1000"},
+           {"run/user/1000", std::nullopt},
+           {"", std::nullopt}}) {
+    ScopedEnv runtime_dir("XDG_RUNTIME_DIR", runtime);
+    EXPECT_EQ(xdg_runtime_dir(), expected) << runtime;
+  }
   EXPECT_EQ(xdg_data_dirs(), (std::vector<std::string>{"/opt/share", "/usr/share"}));
   ScopedEnv no_dirs("XDG_DATA_DIRS", "");
   EXPECT_EQ(xdg_data_dirs(), (std::vector<std::string>{"/usr/local/share", "/usr/share"}));

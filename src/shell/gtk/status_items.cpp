@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/xdg_base_dirs.h"
 #include "shell/gtk/icon_drawing.h"
 #include "shell/gtk/sni_activation.h"
 #include "shell/gtk/xembed_tray.h"
@@ -31,9 +32,12 @@ class IconFolder {
     if (!folder_.empty()) g_rmdir(folder_.c_str());
   }
   Status write(const std::string& name, std::span<const unsigned char> png) {
-    std::string pattern = std::string(g_get_user_runtime_dir()) + "/orvane-XXXXXX";
-    if (g_mkdir_with_parents(g_get_user_runtime_dir(), 0700) != 0 ||
-        g_mkdtemp(pattern.data()) == nullptr) {
+    // The session's runtime folder, else the cache folder, as GLib's own rule has it.
+    auto base = platform::xdg_runtime_dir();
+    if (!base) base = platform::xdg_cache_home();
+    if (!base) return Failure{"Could not prepare the status item image: no folder for it."};
+    std::string pattern = *base + "/orvane-XXXXXX";
+    if (g_mkdir_with_parents(base->c_str(), 0700) != 0 || g_mkdtemp(pattern.data()) == nullptr) {
       return Failure{std::string("Could not prepare the status item image: ") + g_strerror(errno)};
     }
     folder_ = pattern;
