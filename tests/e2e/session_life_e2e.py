@@ -171,6 +171,7 @@ class Resume(SessionTest):
 
 class Placement(SessionTest):
     start_tray = TrayIcon.start_tray
+    painted = TrayIcon.painted
 
     def test_a_click_on_the_icon_opens_the_quick_checkin_beside_it(self):
         tray = self.start_tray()  # at the bottom right
@@ -179,6 +180,9 @@ class Placement(SessionTest):
                                  window_size(self.env, tray)[0] >= 16), self.state_of(orvane))
         x, y = window_position(self.env, tray)
         tray_width, _ = window_size(self.env, tray)
+        # A click before the icon is drawn can reach the tray before the icon takes clicks.
+        self.assertTrue(wait_for(lambda: self.painted(x, y, *window_size(self.env, tray)),
+                                 timeout=30), "the app never drew its icon in the tray")
         xdotool(self.env, "mousemove", str(x + tray_width - 12), str(y + 12), "click", "1")
         window = wait_for(lambda: visible_window(self.env, "Orvane"))
         self.assertTrue(window, "a click showed no window; " + self.state_of(orvane))
