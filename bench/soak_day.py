@@ -214,7 +214,9 @@ def idle_run(build, seconds):
         wait_for(lambda: (session.rows() or 0) >= 1, 120, "no first sample")
         seen = {}
         start = measure(session.app, seen)
-        time.sleep(seconds)  # the interval whose wake-ups are counted
+        # The interval whose wake-ups are counted, watching the app live through it.
+        if not desktop.outlives(session.app, seconds):
+            sys.exit("the app ended during the idle interval")
         end = measure(session.app, seen)
         alive = session.alive()
     finally:

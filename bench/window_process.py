@@ -22,7 +22,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 
-from desktop import Display, process_tree, visible_window, wait_for, xdotool  # noqa: E402
+from desktop import (Display, outlives, process_tree, visible_window, wait_for,  # noqa: E402
+                     xdotool)
 
 from gi.repository import Gio, GLib  # noqa: E402
 
@@ -85,7 +86,9 @@ def main():
         item = watcher.stdout.readline().split()[1:3]
         scored = wait_for(lambda: item_label(item).isdigit(), timeout=60, interval=0.05)
         first_score = time.monotonic() - started
-        time.sleep(max(0.0, 60 - first_score))  # the goal's moment: 60 s after the start
+        # The goal's moment, 60 s after the start, watching the app live until then.
+        if not outlives(orvane.pid, 60 - first_score):
+            sys.exit("the app ended before the 60 s after its start")
         hidden = tree_pss_mib(orvane.pid)
         subprocess.run([os.path.join(build, "orvane"), "--show", "today"], env=env, timeout=60)
         window = wait_for(lambda: visible_window(env, "Orvane"))
@@ -105,7 +108,9 @@ def main():
         wait_for(lambda: visible_window(env, "Orvane") is None, timeout=30)
         # Hidden for the linger time (30 s), its process ends.
         ended = wait_for(lambda: not window_children(orvane.pid), timeout=90, interval=0.5)
-        time.sleep(60)  # the goal's moment: 60 s after the window process ended
+        # The goal's moment, 60 s after the window process ended, watching the app live until then.
+        if not outlives(orvane.pid, 60):
+            sys.exit("the app ended in the 60 s after its window process")
         after = tree_pss_mib(orvane.pid)
         orvane.terminate()
         orvane.wait(30)

@@ -22,6 +22,21 @@ def wait_for(predicate, timeout=60.0, interval=0.1):
         time.sleep(interval)
 
 
+def outlives(pid, seconds):
+    """Waits `seconds` on the process `pid` ending, where the interval itself is what the caller
+    measures: True when the process is still running at its end, False as soon as it ends."""
+    try:
+        fd = os.pidfd_open(pid)
+    except ProcessLookupError:
+        return False
+    try:
+        poller = select.poll()
+        poller.register(fd, select.POLLIN)
+        return not poller.poll(max(0, int(seconds * 1000)))
+    finally:
+        os.close(fd)
+
+
 def read_line(stream, timeout=60.0):
     """The next line a child writes on a pipe, waiting at most `timeout` seconds; None when none
     comes in time or the pipe closes first."""
